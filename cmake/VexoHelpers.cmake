@@ -1,0 +1,29 @@
+include(GoogleTest)
+
+# vexo_add_gtest(NAME name SOURCES ... [LIBS ...] [DEPENDS ...])
+# A GoogleTest program run under Wine; each case becomes its own ctest entry.
+# DEPENDS names binaries the cases load at run time (DLLs, helper programs).
+function(vexo_add_gtest)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest gmock)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_options(${T_NAME} PRIVATE -municode)
+  if(T_DEPENDS)
+    add_dependencies(${T_NAME} ${T_DEPENDS})
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE POST_BUILD
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    PROPERTIES TIMEOUT 120)
+endfunction()
+
+# vexo_factory_component(name sources...)
+# A stand-in sibling component compiled into BrisaFact.dll. Object libraries
+# keep every object, so each component's static registration is linked in.
+function(vexo_factory_component name)
+  add_library(${name} OBJECT ${ARGN})
+  target_link_libraries(${name} PUBLIC factory_common)
+  set_property(GLOBAL APPEND PROPERTY VEXO_FACTORY_COMPONENTS ${name})
+endfunction()

@@ -1,0 +1,80 @@
+// Finds "BrisaFact.dll" through the component registry file and keeps the
+// factory object for the module's life.
+#include <windows.h>
+
+#include <cwchar>
+
+#include "framework/BrisaPtr.h"
+#include "framework/RegistryFile.h"
+#include "module/Module.h"
+
+namespace Brisa {
+
+void TraceZeroComponentId() { ModuleTrace(L"[Brisa_Error] TBrisaPtr with ComponentId = 0\n"); }
+
+namespace factory_loader {
+namespace {
+
+// Filled once, without a lock, by whichever thread builds the first holder.
+IBrisaComponentFactory* volatile g_factory;
+
+HMODULE FindFactoryModule(Lookup lookup, const wchar_t* hint) {
+  HMODULE module = nullptr;
+  if (lookup == Lookup::kLoadedModuleFirst) {
+    module = GetModuleHandleW(L"BrisaFact.dll");
+  } else {
+    module = FactoryModuleHandle();
+  }
+  if (module != nullptr) return module;
+
+  wchar_t registryFile[kPathChars];
+  wchar_t libraryPath[kPathChars];
+  LocateRegistryFile(hint, registryFile);
+  ResolveFactoryLibraryPath(registryFile, libraryPath);
+  return LoadLibraryW(libraryPath);
+}
+
+}  // namespace
+
+IBrisaComponentFactory* Factory(Lookup lookup, const wchar_t* registryHint) {
+  if (g_factory != nullptr) return g_factory;
+
+  HMODULE module = FindFactoryModule(lookup, registryHint);
+  if (module == nullptr) {
+    ModuleTrace(L"[Brisa_Error] Load BrisaFact.dll Fail.\n");
+    return nullptr;
+  }
+  IBrisaComponentFactory* factory = nullptr;
+  auto create = reinterpret_cast<CreateComponentExport>(
+      reinterpret_cast<void*>(GetProcAddress(module, "CreateComponent")));
+  if (create == nullptr) {
+    ModuleTrace(L"[Brisa_Error] Can't find CreateComponent().\n");
+  } else {
+    factory = static_cast<IBrisaComponentFactory*>(create(IBrisaComponentFactory::kComponentId, 0));
+    if (factory == nullptr)
+      ModuleTrace(L"[Brisa_Error] CreateComponent(ComponentId=%u) return null.\n",
+                  IBrisaComponentFactory::kComponentId);
+  }
+  if (factory == nullptr) {
+    ModuleTrace(L"[Brisa_Error] Create ComponentFactory in BrisaFact.dll Fail\n");
+    return nullptr;
+  }
+  g_factory = factory;
+  return factory;
+}
+
+IBrisaComponentFactory* LoadedFactory() { return g_factory; }
+
+bool FactoryTakesBack(IComponent* component) {
+  IBrisaComponentFactory* factory = g_factory;
+  return factory != nullptr && factory->ReleaseComponent(component) != 0;
+}
+
+const wchar_t* DefaultRegistryPath(bool nullPath, wchar_t* buffer, size_t capacity) {
+  if (nullPath) return nullptr;
+  CopyDllRegistryPath(buffer, capacity);
+  return buffer;
+}
+
+}  // namespace factory_loader
+}  // namespace Brisa

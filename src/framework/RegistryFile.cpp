@@ -1,0 +1,158 @@
+#include "framework/RegistryFile.h"
+
+#include <cwchar>
+
+#include "module/Module.h"
+
+namespace Brisa {
+namespace {
+
+// Appends piece when the result still fits kPathChars; otherwise leaves it out.
+void AppendIfFits(wchar_t* buffer, const wchar_t* piece) {
+  if (wcslen(buffer) + wcslen(piece) < kPathChars) wcscat(buffer, piece);
+}
+
+void CopyIfFits(wchar_t* out, const wchar_t* text) {
+  out[0] = L'\0';
+  AppendIfFits(out, text);
+}
+
+void ReadProfile(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* fallback,
+                 wchar_t* out, DWORD capacity) {
+  GetPrivateProfileStringW(section, key, fallback, out, capacity, file);
+}
+
+}  // namespace
+
+const wchar_t* ExecutableDirectory() {
+  static wchar_t directory[kPathChars];
+  static bool computed;
+  if (!computed) {
+    DWORD length = GetModuleFileNameW(nullptr, directory, kPathChars);
+    if (length >= kPathChars) length = 0;
+    directory[length] = L'\0';
+    if (wchar_t* slash = wcsrchr(directory, L'\\')) *slash = L'\0';
+    computed = true;
+  }
+  return directory;
+}
+
+bool IsRelativeRegistryPath(const wchar_t* path) {
+  if (path == nullptr) return true;
+  return wcschr(path, L':') == nullptr && path[0] != L'\\';
+}
+
+bool IsBlank(const wchar_t* text) {
+  if (text == nullptr) return true;
+  for (; *text; ++text)
+    if (*text != L' ' && *text != L'\t') return false;
+  return true;
+}
+
+void TrimInto(const wchar_t* text, wchar_t* out, size_t capacity) {
+  if (capacity == 0) return;
+  out[0] = L'\0';
+  if (text == nullptr) return;
+  const wchar_t* begin = text;
+  while (*begin == L' ' || *begin == L'\t') ++begin;
+  const wchar_t* end = begin + wcslen(begin);
+  while (end > begin && (end[-1] == L' ' || end[-1] == L'\t')) --end;
+  size_t length = static_cast<size_t>(end - begin);
+  if (length >= capacity) return;
+  wmemcpy(out, begin, length);
+  out[length] = L'\0';
+}
+
+void JoinToFileDirectory(const wchar_t* file, const wchar_t* path, wchar_t* out) {
+  out[0] = L'\0';
+  const wchar_t* cut = wcsrchr(file, L'\\');
+  if (cut == nullptr) cut = wcsrchr(file, L'/');
+  if (cut == nullptr) {
+    AppendIfFits(out, file);
+    AppendIfFits(out, L"\\");
+  } else {
+    size_t length = static_cast<size_t>(cut - file) + 1;
+    if (length < kPathChars) {
+      wmemcpy(out, file, length);
+      out[length] = L'\0';
+    }
+  }
+  AppendIfFits(out, path);
+}
+
+void LocateRegistryFile(const wchar_t* hint, wchar_t* registryFile) {
+  wchar_t current[kPathChars];
+  if (hint == nullptr || hint[0] == L'\0') {
+    CopyIfFits(current, ExecutableDirectory());
+    AppendIfFits(current, L"\\");
+    AppendIfFits(current, L"Brisa.ini");
+  } else if (IsRelativeRegistryPath(hint)) {
+    CopyIfFits(current, ExecutableDirectory());
+    AppendIfFits(current, L"\\");
+    AppendIfFits(current, hint);
+  } else {
+    CopyIfFits(current, hint);
+  }
+
+  // Absolute redirections chain; a relative one ends the chain. A chain that
+  // revisits a file or grows too long is cut at the file reached.
+  wchar_t visited[kMaxRegistryRedirects + 1][kPathChars];
+  int visitedCount = 0;
+  for (;;) {
+    wcscpy(visited[visitedCount++], current);
+    wchar_t redirect[kPathChars];
+    ReadProfile(current, L"Redirect", L"Path", L"", redirect, kPathChars);
+    if (IsBlank(redirect)) break;
+    if (IsRelativeRegistryPath(redirect)) {
+      wchar_t joined[kPathChars];
+      JoinToFileDirectory(current, redirect, joined);
+      wcscpy(current, joined);
+      break;
+    }
+    bool seen = false;
+    for (int i = 0; i < visitedCount; ++i) seen = seen || _wcsicmp(visited[i], redirect) == 0;
+    if (seen || visitedCount > kMaxRegistryRedirects) {
+      ModuleTrace(L"[Brisa_Error] Registry redirection chain cut at %s\n", current);
+      break;
+    }
+    wcscpy(current, redirect);
+  }
+  wcscpy(registryFile, current);
+}
+
+void ResolveFactoryLibraryPath(const wchar_t* registryFile, wchar_t* libraryPath) {
+  wchar_t raw[1024];
+  wchar_t library[kPathChars];
+  ReadProfile(registryFile, L"361", L"DLL", L"", raw, 1024);
+  TrimInto(raw, library, kPathChars);
+  if (!IsRelativeRegistryPath(library) && library[0] != L'\0') {
+    wcscpy(libraryPath, library);
+    return;
+  }
+
+  wchar_t notUseDefault[10];
+  ReadProfile(registryFile, L"361", L"NotUseDefaultDllPath", L"0", raw, 1024);
+  TrimInto(raw, notUseDefault, 10);
+  if (notUseDefault[0] == L'1') {
+    JoinToFileDirectory(registryFile, library, libraryPath);
+    return;
+  }
+
+  wchar_t defaultDirectory[kPathChars];
+  ReadProfile(registryFile, L"DefaultValue", L"DllPath", L"", defaultDirectory, kPathChars);
+  wchar_t candidate[kPathChars];
+  if (!IsBlank(defaultDirectory)) {
+    CopyIfFits(candidate, defaultDirectory);
+    AppendIfFits(candidate, L"\\");
+    AppendIfFits(candidate, library);
+  } else {
+    CopyIfFits(candidate, library);
+  }
+  if (IsRelativeRegistryPath(candidate)) {
+    JoinToFileDirectory(registryFile, candidate, libraryPath);
+  } else {
+    wcscpy(libraryPath, candidate);
+  }
+}
+
+}  // namespace Brisa

@@ -1,0 +1,81 @@
+#pragma once
+#include <map>
+
+#include "framework/Component.h"
+#include "interfaces/IUpdate.h"
+
+namespace Brisa {
+
+// The update orchestrator. Its flows are not built yet: every operation
+// answers its failure value.
+class CUpdate : public TComponentImpl<IUpdate, CUpdate, 1374, 1, 0> {
+ public:
+  CUpdate() = default;
+  ~CUpdate() override = default;
+
+  // IModule
+  int GetModuleType() override { return 3; }
+  BOOL Init(IModuleHost* host) override { return TRUE; }
+  void SetMessageChannel(IMessageChannel* channel) override { m_pChannel = channel; }
+  int Execute(const void* record, DWORD length) override { return 0; }
+  void Term() override {}
+  void Reserved13() override {}
+  void Reserved14() override {}
+  void Reserved15() override {}
+
+  // IEventProducer
+  void AddEventSink(IEvent* sink, DWORD value) override {
+    if (sink == nullptr) return;
+    RemoveEventSink(sink);
+    m_sinks[sink] = value;
+  }
+  int RemoveEventSink(IEvent* sink) override { return static_cast<int>(m_sinks.erase(sink)); }
+
+  // IUpdate
+  void SetUpdateListener(IUpdateListener* listener) override { m_pListener = listener; }
+  int StartUpdate(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                  DWORD, DWORD) override {
+    return 0;
+  }
+  int CheckAndUpdateClient(const wchar_t* commandLine) override { return 1; }
+  void MergeVersionList(const void* versionList) override {}
+  int GetUpdateResult() override { return 0; }
+  int HasNoFailure() override { return 1; }
+  int IsBackgroundUpdate() override { return 0; }
+  DWORD GetLastErrorCode() override { return 0; }
+  void Stop() override {}
+  void ContinueUpdate() override {}
+  BOOL TakePendingText(wchar_t* out, DWORD capacity) override {
+    if (out != nullptr && capacity > 0) out[0] = L'\0';
+    return FALSE;
+  }
+  void GetUpdaterVersionText(wchar_t* out, DWORD capacity) override {}
+  BOOL GetUpdateInfo(void* block) override { return FALSE; }
+  int SendUpdaterCommand14() override { return 1; }
+  void SetOrbWorkMode(DWORD mode) override { m_dwOrbWorkMode = mode; }
+  void OnDownloadRepairEXESuccess() override {}
+  void OnRepairEXEProgress(WORD percentage) override {}
+  void OnRepairEXEFail(int errorCode) override {}
+  int NotifyFreshUiProxy() override { return 0; }
+  void GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) override {}
+  DWORD GetConfigFlag4() override { return 0; }
+  BOOL InitWithGame(IModuleHost* host, const wchar_t* gameDirectory, DWORD gameIdLow, DWORD gameIdHigh) override {
+    return Init(host);
+  }
+  bool PreDownload(DWORD value, void* failureRecord) override { return false; }
+  void GetVersionData(void* block) override {}
+  void GameIdTransmission(DWORD gameIdLow, DWORD gameIdHigh) override {}
+  bool SetSpeedLimit(DWORD speed) override { return false; }
+  void SetExternalContinue(DWORD flag) override { m_bExternalContinue = static_cast<BYTE>(flag); }
+
+  void Uninitialize() override { m_sinks.clear(); }
+
+ private:
+  IMessageChannel* m_pChannel = nullptr;
+  IUpdateListener* m_pListener = nullptr;
+  DWORD m_dwOrbWorkMode = 0;
+  BYTE m_bExternalContinue = 0;
+  std::map<IEvent*, DWORD> m_sinks;
+};
+
+}  // namespace Brisa

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Idempotent set-up of a fresh Debian 12 machine: cross toolchain, Wine, the
+# test framework sources, and the project's own Wine prefix.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+prefix="${WINEPREFIX:-$root/build/wineprefix}"
+
+need_pkgs=()
+for p in wine wine32:i386 wine64 g++-mingw-w64-i686-posix mingw-w64-i686-dev cmake make python3 googletest; do
+  name=${p%%:*}
+  arch=${p#*:}; [ "$arch" = "$p" ] && arch=""
+  if ! dpkg-query -W -f='${Status}' "$name${arch:+:$arch}" 2>/dev/null | grep -q 'install ok installed'; then
+    need_pkgs+=("$p")
+  fi
+done
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+if [ ${#need_pkgs[@]} -gt 0 ]; then
+  echo "setup: installing ${need_pkgs[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
+fi
+
+if [ ! -f "$prefix/.vexo-ready" ]; then
+  echo "setup: creating Wine prefix $prefix"
+  mkdir -p "$prefix"
+  export WINEPREFIX="$prefix" WINEARCH=win32 WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
+  wineboot -i </dev/null >/dev/null 2>&1
+  # Headless: the null graphics driver lets hidden windows work without a display.
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  # A crash ends the process at once instead of starting the debugger.
+  wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f </dev/null >/dev/null 2>&1 || true
+  wineserver -w
+  touch "$prefix/.vexo-ready"
+fi

@@ -1,0 +1,47 @@
+#pragma once
+// Base of the factory's stand-in components: the eight IComponent operations
+// and self-registration by component id.
+#include <windows.h>
+
+#include "interfaces/IComponent.h"
+
+namespace BrisaFactory {
+
+using StandInCreator = Brisa::IComponent* (*)();
+
+// Called from static initialisers; the factory serves the id from then on.
+void RegisterStandIn(DWORD componentId, StandInCreator creator);
+
+template <typename I>
+class TStandIn : public I {
+ public:
+  DWORD GetComponentID() override { return I::kComponentId; }
+  int Reserved1() override { return 1; }
+  // A stand-in belongs to whoever obtained it: the release ends it.
+  void Release(BOOL) override { delete this; }
+  BOOL IsAutoFree() override { return m_autoFree; }
+  void SetAutoFree(BOOL autoFree) override { m_autoFree = autoFree; }
+  void Reserved5() override {}
+  void Reserved6() override {}
+  void Reserved7() override {}
+
+ protected:
+  TStandIn() = default;
+  virtual ~TStandIn() = default;
+
+ private:
+  BOOL m_autoFree = FALSE;
+};
+
+template <typename C>
+struct StandInRegistration {
+  explicit StandInRegistration(DWORD componentId) {
+    RegisterStandIn(componentId, []() -> Brisa::IComponent* { return static_cast<Brisa::IComponent*>(new C()); });
+  }
+};
+
+}  // namespace BrisaFactory
+
+// BRISA_STAND_IN(ClassName, componentId) in the component's .cpp file.
+#define BRISA_STAND_IN(Class, componentId) \
+  static const ::BrisaFactory::StandInRegistration<Class> g_standIn_##Class(componentId)

@@ -1,0 +1,45 @@
+#pragma once
+// The module as a host sees it: loaded with LoadLibraryW, used through its
+// seven exports only.
+#include <windows.h>
+
+#include <string>
+
+#include "interfaces/IComponent.h"
+
+class CoreModule {
+ public:
+  // Loads VexoCore.dll from beside the host executable.
+  CoreModule();
+  ~CoreModule();
+  CoreModule(const CoreModule&) = delete;
+  CoreModule& operator=(const CoreModule&) = delete;
+
+  bool loaded() const { return m_module != nullptr; }
+  DWORD error() const { return m_error; }
+
+  Brisa::IComponent* Create(DWORD componentId, DWORD creatorId = 0) const;
+  DWORD ComponentIds(DWORD* ids, DWORD capacity) const;
+  void SetRegistry(const wchar_t* path) const;
+  void FreeMap() const;
+  bool CanUnloadNow() const;
+  void SetFactoryHandle(HMODULE factory) const;
+
+  template <typename I>
+  I* CreateAs(DWORD componentId) const {
+    return static_cast<I*>(Create(componentId));
+  }
+
+ private:
+  HMODULE m_module = nullptr;
+  DWORD m_error = 0;
+  Brisa::IComponent* (*m_create)(DWORD, DWORD) = nullptr;
+  DWORD (*m_ids)(DWORD*, DWORD) = nullptr;
+  int (*m_setRegistry)(const wchar_t*) = nullptr;
+  void (*m_freeMap)() = nullptr;
+  BOOL (*m_canUnload)() = nullptr;
+  void (*m_setFactory)(HMODULE) = nullptr;
+};
+
+// The directory of the host executable, with a trailing backslash.
+std::wstring HostDirectory();

@@ -38,6 +38,12 @@ CoreModule::~CoreModule() {
   if (m_canUnload()) FreeLibrary(m_module);
 }
 
+void CoreModule::Unload() {
+  if (m_module == nullptr) return;
+  FreeLibrary(m_module);
+  m_module = nullptr;
+}
+
 Brisa::IComponent* CoreModule::Create(DWORD componentId, DWORD creatorId) const {
   return m_module ? m_create(componentId, creatorId) : nullptr;
 }

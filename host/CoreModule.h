@@ -16,6 +16,9 @@ class CoreModule {
   CoreModule& operator=(const CoreModule&) = delete;
 
   bool loaded() const { return m_module != nullptr; }
+  HMODULE handle() const { return m_module; }
+  // Unloads now, whatever is still alive (the module reports leaks).
+  void Unload();
   DWORD error() const { return m_error; }
 
   Brisa::IComponent* Create(DWORD componentId, DWORD creatorId = 0) const;

@@ -1,0 +1,85 @@
+#include "DebugOutputCapture.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+const char kSyncMarker[] = "\x01vexo-capture-sync";
+struct DbWinBuffer {
+  DWORD processId;
+  char data[4096 - sizeof(DWORD)];
+};
+}  // namespace
+
+DebugOutputCapture::DebugOutputCapture() {
+  m_mutex = CreateMutexW(nullptr, FALSE, L"VexoTests.DebugOutputCapture");
+  WaitForSingleObject(m_mutex, INFINITE);
+  m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DbWinBuffer),
+                                 L"DBWIN_BUFFER");
+  m_view = MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, sizeof(DbWinBuffer));
+  m_bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+  m_dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+  m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Wait until the reader runs: a thread that is still starting needs the
+  // loader lock, which a module's DllMain holds while it writes its lines.
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_reader = std::thread([this, started] {
+    SetEvent(started);
+    Run();
+  });
+  WaitForSingleObject(started, INFINITE);
+  CloseHandle(started);
+}
+
+DebugOutputCapture::~DebugOutputCapture() {
+  SetEvent(m_stop);
+  m_reader.join();
+  UnmapViewOfFile(m_view);
+  for (HANDLE h : {m_mapping, m_bufferReady, m_dataReady, m_stop}) CloseHandle(h);
+  ReleaseMutex(m_mutex);
+  CloseHandle(m_mutex);
+}
+
+void DebugOutputCapture::Run() {
+  const auto* buffer = static_cast<const DbWinBuffer*>(m_view);
+  HANDLE waits[] = {m_stop, m_dataReady};
+  for (;;) {
+    SetEvent(m_bufferReady);
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+    if (buffer->processId != GetCurrentProcessId()) continue;
+    std::string line(buffer->data, strnlen(buffer->data, sizeof(buffer->data)));
+    std::lock_guard<std::mutex> lock(m_linesLock);
+    if (line.rfind(kSyncMarker, 0) == 0) {
+      ++m_syncsSeen;
+      m_synced.notify_all();
+    } else {
+      m_lines.push_back(line);
+    }
+  }
+}
+
+std::vector<std::string> DebugOutputCapture::Lines() {
+  // A marker written now arrives after every earlier line of this process.
+  std::unique_lock<std::mutex> lock(m_linesLock);
+  const unsigned target = ++m_syncsSent;
+  lock.unlock();
+  OutputDebugStringA(kSyncMarker);
+  lock.lock();
+  m_synced.wait_for(lock, std::chrono::seconds(10), [&] { return m_syncsSeen >= target; });
+  return m_lines;
+}
+
+std::string DebugOutputCapture::Text() {
+  std::string text;
+  for (const std::string& line : Lines()) text += line;
+  return text;
+}
+
+bool DebugOutputCapture::Contains(const std::string& needle) { return Text().find(needle) != std::string::npos; }
+
+size_t DebugOutputCapture::Count(const std::string& needle) {
+  const std::string text = Text();
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+  return count;
+}

@@ -8,6 +8,10 @@ struct IModuleHost;
 struct IMessageChannel;
 struct IUpdateListener;
 
+// The event interface the update component produces for its sinks; the
+// host is told through the message channel instead.
+struct IUpdateEvent : IEvent {};
+
 // The host's module interface (slots 8-15).
 struct IModule : IComponent {
   virtual int GetModuleType() = 0;                             // 8: always 3

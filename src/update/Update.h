@@ -1,14 +1,15 @@
 #pragma once
-#include <map>
-
 #include "framework/Component.h"
+#include "framework/EventImpl.h"
+#include "framework/MessageEvent.h"
 #include "interfaces/IUpdate.h"
 
 namespace Brisa {
 
 // The update orchestrator. Its flows are not built yet: every operation
 // answers its failure value.
-class CUpdate : public TComponentImpl<IUpdate, CUpdate, 1374, 1, 0> {
+class CUpdate
+    : public MessageEventImpl<IEventProducerImpl<IUpdateEvent, TComponentImpl<IUpdate, CUpdate, 1374, 1, 0>>> {
  public:
   CUpdate() = default;
   ~CUpdate() override = default;
@@ -16,20 +17,11 @@ class CUpdate : public TComponentImpl<IUpdate, CUpdate, 1374, 1, 0> {
   // IModule
   int GetModuleType() override { return 3; }
   BOOL Init(IModuleHost* host) override { return TRUE; }
-  void SetMessageChannel(IMessageChannel* channel) override { m_pChannel = channel; }
   int Execute(const void* record, DWORD length) override { return 0; }
   void Term() override {}
   void Reserved13() override {}
   void Reserved14() override {}
   void Reserved15() override {}
-
-  // IEventProducer
-  void AddEventSink(IEvent* sink, DWORD value) override {
-    if (sink == nullptr) return;
-    RemoveEventSink(sink);
-    m_sinks[sink] = value;
-  }
-  int RemoveEventSink(IEvent* sink) override { return static_cast<int>(m_sinks.erase(sink)); }
 
   // IUpdate
   void SetUpdateListener(IUpdateListener* listener) override { m_pListener = listener; }
@@ -68,14 +60,12 @@ class CUpdate : public TComponentImpl<IUpdate, CUpdate, 1374, 1, 0> {
   bool SetSpeedLimit(DWORD speed) override { return false; }
   void SetExternalContinue(DWORD flag) override { m_bExternalContinue = static_cast<BYTE>(flag); }
 
-  void Uninitialize() override { m_sinks.clear(); }
+  void Uninitialize() override { m_mapEventSink.clear(); }
 
  private:
-  IMessageChannel* m_pChannel = nullptr;
   IUpdateListener* m_pListener = nullptr;
   DWORD m_dwOrbWorkMode = 0;
   BYTE m_bExternalContinue = 0;
-  std::map<IEvent*, DWORD> m_sinks;
 };
 
 }  // namespace Brisa

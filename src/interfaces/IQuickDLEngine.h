@@ -19,6 +19,7 @@ enum : DWORD {
   kQuickDLErrorTimeout = 1007,      // the server stopped answering
   kQuickDLErrorHttpStatus = 1008,   // an answer that is not an error status nor success (1xx, 3xx)
   kQuickDLErrorFileExists = 1009,   // the local path exists and replacing was not asked for
+  kQuickDLErrorSecure = 1010,       // the TLS handshake failed or the server's certificate was refused
 };
 
 // The framework's quick download engine (component id 1552). Its second base,

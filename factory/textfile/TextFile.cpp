@@ -1,0 +1,141 @@
+// Text-file component (183): reads a whole file, decodes it once to UTF-16 and
+// hands it out line by line. Encodings: UTF-8 with BOM, UTF-16LE or UTF-16BE
+// with BOM, and, without a BOM, UTF-8 when the bytes are valid UTF-8, else the
+// ANSI code page. Line ends are LF, CRLF or a lone CR.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/FactoryLog.h"
+#include "core/StandIn.h"
+#include "interfaces/ITextFile.h"
+
+namespace BrisaFactory {
+namespace {
+
+// Check lists are a few megabytes; anything this large is not a text file we read.
+constexpr DWORD kMaxTextFileBytes = 256u * 1024 * 1024;
+
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle) : m_handle(handle) {}
+  ~ScopedHandle() {
+    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  HANDLE get() const { return m_handle; }
+
+ private:
+  HANDLE m_handle;
+};
+
+bool ReadWholeFile(const wchar_t* path, std::string* bytes) {
+  ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxTextFileBytes) return false;
+  bytes->resize(static_cast<size_t>(size.QuadPart));
+  DWORD done = 0;
+  while (done < bytes->size()) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), &(*bytes)[done], static_cast<DWORD>(bytes->size() - done), &read, nullptr)) return false;
+    if (read == 0) break;
+    done += read;
+  }
+  bytes->resize(done);
+  return true;
+}
+
+bool DecodeMultiByte(UINT codePage, DWORD flags, const char* data, size_t size, std::wstring* text) {
+  text->clear();
+  if (size == 0) return true;
+  int length = MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), nullptr, 0);
+  if (length <= 0) return false;
+  text->resize(static_cast<size_t>(length));
+  return MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), &(*text)[0], length) == length;
+}
+
+void DecodeUtf16(const char* data, size_t size, bool bigEndian, std::wstring* text) {
+  text->resize(size / 2);
+  for (size_t i = 0; i < text->size(); ++i) {
+    unsigned char first = static_cast<unsigned char>(data[2 * i]);
+    unsigned char second = static_cast<unsigned char>(data[2 * i + 1]);
+    (*text)[i] = static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  }
+}
+
+void Decode(const std::string& bytes, std::wstring* text) {
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+  if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+    DecodeMultiByte(CP_UTF8, 0, data + 3, size - 3, text);
+  } else if (size >= 2 && memcmp(data, "\xFF\xFE", 2) == 0) {
+    DecodeUtf16(data + 2, size - 2, false, text);
+  } else if (size >= 2 && memcmp(data, "\xFE\xFF", 2) == 0) {
+    DecodeUtf16(data + 2, size - 2, true, text);
+  } else if (!DecodeMultiByte(CP_UTF8, MB_ERR_INVALID_CHARS, data, size, text)) {
+    DecodeMultiByte(CP_ACP, 0, data, size, text);
+  }
+}
+
+class TextFile final : public TStandIn<Brisa::ITextFile> {
+ public:
+  void TextFileReserved8() override {}
+  void TextFileReserved9() override {}
+  void TextFileReserved10() override {}
+  void TextFileReserved11() override {}
+  void TextFileReserved12() override {}
+  void TextFileReserved13() override {}
+  void TextFileReserved14() override {}
+  void TextFileReserved15() override {}
+  void TextFileReserved16() override {}
+  void TextFileReserved17() override {}
+
+  BOOL Open(const wchar_t* path) override {
+    Close();
+    if (path == nullptr || path[0] == L'\0') return FALSE;
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes)) {
+      FactoryLog(kFactoryLogError, L"[TextFile::Open] cannot read %s (error %lu)", path, GetLastError());
+      return FALSE;
+    }
+    Decode(bytes, &m_text);
+    m_open = true;
+    return TRUE;
+  }
+
+  BOOL ReadLine(wchar_t* buffer, DWORD capacity, DWORD* lineInfo) override {
+    if (!m_open || m_next >= m_text.size() || buffer == nullptr || capacity == 0) return FALSE;
+    size_t end = m_text.find_first_of(L"\r\n", m_next);
+    if (end == std::wstring::npos) end = m_text.size();
+    const size_t length = end - m_next;
+    const size_t copied = length < capacity - 1 ? length : capacity - 1;
+    wmemcpy(buffer, m_text.data() + m_next, copied);
+    buffer[copied] = L'\0';
+    if (lineInfo != nullptr) *lineInfo = static_cast<DWORD>(length);
+    m_next = end;
+    if (m_next < m_text.size() && m_text[m_next++] == L'\r' && m_next < m_text.size() && m_text[m_next] == L'\n')
+      ++m_next;
+    return TRUE;
+  }
+
+  void Close() override {
+    m_text.clear();
+    m_text.shrink_to_fit();
+    m_next = 0;
+    m_open = false;
+  }
+
+ private:
+  std::wstring m_text;
+  size_t m_next = 0;
+  bool m_open = false;
+};
+
+BRISA_STAND_IN(TextFile, Brisa::ITextFile::kComponentId);
+
+}  // namespace
+}  // namespace BrisaFactory

@@ -1,0 +1,98 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 for tests and demos: serves the files
+// under a root folder and in-memory routes, answers GET and HEAD, keeps
+// connections alive unless told otherwise, and can be told to misbehave per
+// path so that the failure paths of downloaders can be exercised.
+//
+// Paths are matched after percent-decoding and without the query ("/a%20b?x"
+// is "/a b"). Every request is counted under that path, whatever its answer.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VexoHttp {
+
+// How a path misbehaves. The default value serves the path normally.
+struct Fault {
+  int status = 0;                 // nonzero: answer this status (404, 500, ...) with a short text body
+  long long dropAfterBytes = -1;  // >= 0: close the connection after this many bytes of the body
+  bool corrupt = false;           // flip the bits of every 1000th byte of the body (length unchanged)
+  DWORD chunkDelayMs = 0;         // wait this long before each chunk of the body
+  DWORD chunkSize = 64 * 1024;    // size of the body chunks
+  long long announcedLength = -1; // >= 0: send this Content-Length instead of the real one
+};
+
+class HttpServer {
+ public:
+  // `rootFolder` may be empty: then only routes are served.
+  explicit HttpServer(std::wstring rootFolder = std::wstring());
+  ~HttpServer();  // stops: closes every connection and joins every thread
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Listens on 127.0.0.1 with a port the system chooses; false on failure.
+  bool Start();
+  void Stop();
+
+  USHORT Port() const { return m_port; }
+  std::wstring BaseUrl() const;        // L"http://127.0.0.1:<port>"
+  std::string BaseUrlA() const;        // the same, narrow
+  std::wstring Url(const std::string& path) const;  // BaseUrl() + path (path begins with "/")
+
+  // In-memory content; replaces a route or a file of the same path.
+  void AddRoute(const std::string& path, std::string body,
+                std::string contentType = "application/octet-stream");
+  // `path` answers `status` (301 or 302) with Location `target` (a path or a full address).
+  void AddRedirect(const std::string& path, const std::string& target, int status = 302);
+  void SetFault(const std::string& path, const Fault& fault);
+  void ClearFault(const std::string& path);
+  // false: every answer closes its connection.
+  void SetKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
+
+  int RequestCount(const std::string& path) const;
+  int TotalRequests() const;
+  int ConnectionCount() const { return m_connections.load(); }
+
+ private:
+  struct Route {
+    std::string body;
+    std::string contentType;
+    int redirectStatus = 0;
+    std::string location;
+  };
+  struct Request;
+  struct Answer;
+  class Connection;
+
+  void AcceptLoop();
+  void Serve(SOCKET socket);
+  bool HandleRequest(SOCKET socket, const Request& request);
+  Answer Resolve(const std::string& path) const;
+  bool SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long length);
+  bool WaitStopped(DWORD milliseconds) const;
+  void ReapFinished();
+
+  std::wstring m_root;
+  USHORT m_port = 0;
+  std::atomic<bool> m_keepAlive{true};
+  std::atomic<int> m_connections{0};
+  HANDLE m_stopEvent = nullptr;
+  SOCKET m_listener = INVALID_SOCKET;
+  bool m_wsaStarted = false;
+  std::thread m_acceptThread;
+
+  mutable std::mutex m_mutex;  // guards everything below
+  std::map<std::string, Route> m_routes;
+  std::map<std::string, Fault> m_faults;
+  std::map<std::string, int> m_requestCounts;
+  std::vector<std::unique_ptr<Connection>> m_open;
+};
+
+}  // namespace VexoHttp

@@ -301,8 +301,13 @@ class EngineCore {
     NotifyProgress(task.id, total, 0);
     for (;;) {
       if (StopRequested()) return Brisa::kQuickDLErrorStopped;
+      // Asking what has arrived first keeps each read short, so a stop
+      // request is seen between the server's chunks.
+      DWORD available = 0;
       DWORD read = 0;
-      if (!WinHttpReadData(request.get(), block.data(), static_cast<DWORD>(block.size()), &read)) {
+      if (!WinHttpQueryDataAvailable(request.get(), &available) ||
+          (available != 0 &&
+           !WinHttpReadData(request.get(), block.data(), std::min<DWORD>(available, kReadBlockBytes), &read))) {
         const DWORD error = GetLastError();
         return StopRequested() ? Brisa::kQuickDLErrorStopped
                                : error == ERROR_WINHTTP_TIMEOUT ? Brisa::kQuickDLErrorTimeout

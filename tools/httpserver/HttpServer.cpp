@@ -93,6 +93,23 @@ const char* ReasonPhrase(int status) {
   }
 }
 
+// recv that gives up when `stopped` says so. A recv blocked on another thread
+// is not reliably woken by shutdown(), so the wait is done by select() in
+// short slices.
+template <typename Stopped>
+int ReceiveSome(SOCKET socket, char* buffer, int size, const Stopped& stopped) {
+  for (;;) {
+    if (stopped()) return -1;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval slice = {0, 50 * 1000};
+    int ready = select(0, &readable, nullptr, nullptr, &slice);
+    if (ready < 0) return -1;
+    if (ready > 0) return recv(socket, buffer, size, 0);
+  }
+}
+
 bool SendAll(SOCKET socket, const char* data, size_t size) {
   while (size > 0) {
     int sent = send(socket, data, static_cast<int>(std::min<size_t>(size, 1 << 20)), 0);
@@ -279,6 +296,7 @@ void HttpServer::AcceptLoop() {
 void HttpServer::Serve(SOCKET socket) {
   std::string buffer;
   char chunk[8192];
+  auto stopped = [this] { return WaitStopped(0); };
   for (;;) {
     size_t headerEnd;
     while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
@@ -288,7 +306,7 @@ void HttpServer::Serve(SOCKET socket) {
         SendAll(socket, kTooLarge, sizeof(kTooLarge) - 1);
         return;
       }
-      int received = recv(socket, chunk, sizeof(chunk), 0);
+      int received = ReceiveSome(socket, chunk, sizeof(chunk), stopped);
       if (received <= 0) return;
       buffer.append(chunk, static_cast<size_t>(received));
     }
@@ -320,7 +338,7 @@ void HttpServer::Serve(SOCKET socket) {
     }
     // A request body is read and dropped.
     while (requestBody > static_cast<long long>(buffer.size())) {
-      int received = recv(socket, chunk, sizeof(chunk), 0);
+      int received = ReceiveSome(socket, chunk, sizeof(chunk), stopped);
       if (received <= 0) return;
       buffer.append(chunk, static_cast<size_t>(received));
     }

@@ -1,0 +1,64 @@
+#pragma once
+// What the stand-in tests share: the factory reached the way a host reaches
+// it (BrisaFact.dll, its "CreateComponent" export, id 361), components held
+// until released, and temporary folders of their own.
+#include <windows.h>
+
+#include <string>
+
+#include "interfaces/IBrisaComponentFactory.h"
+
+namespace StandInTest {
+
+// The factory object of BrisaFact.dll beside the test program; null on failure.
+Brisa::IBrisaComponentFactory* LoadFactory();
+
+// A component obtained from the factory, released when the holder goes.
+template <typename I>
+class Component {
+ public:
+  Component() {
+    if (Brisa::IBrisaComponentFactory* factory = LoadFactory())
+      m_component = static_cast<I*>(factory->CreateComponent(I::kComponentId, nullptr));
+  }
+  ~Component() { reset(); }
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  void reset() {
+    if (m_component != nullptr) m_component->Release(FALSE);
+    m_component = nullptr;
+  }
+  I* get() const { return m_component; }
+  I* operator->() const { return m_component; }
+  explicit operator bool() const { return m_component != nullptr; }
+
+ private:
+  I* m_component = nullptr;
+};
+
+// A fresh folder under the temporary directory, removed with its contents.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::wstring& path() const { return m_path; }
+  std::wstring Child(const std::wstring& relative) const { return m_path + L"\\" + relative; }
+  // Writes bytes to Child(relative), creating its folders.
+  std::wstring Write(const std::wstring& relative, const std::string& bytes) const;
+  // Names of the entries directly in Child(relative), sorted.
+  std::wstring ListNames(const std::wstring& relative = std::wstring()) const;
+
+ private:
+  std::wstring m_path;
+};
+
+bool FileExists(const std::wstring& path);
+std::string ReadBytes(const std::wstring& path);
+// Bytes that differ from position to position (not periodic over short spans).
+std::string PatternBytes(size_t size, unsigned seed);
+std::string ToUtf8(const std::wstring& text);
+
+}  // namespace StandInTest

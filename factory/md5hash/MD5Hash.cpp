@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FactoryLog.h"
+#include "core/ScopedHandle.h"
 #include "core/StandIn.h"
 #include "interfaces/IMD5Hash.h"
 
@@ -16,20 +17,6 @@ namespace BrisaFactory {
 namespace {
 
 constexpr DWORD kReadBlockBytes = 1024 * 1024;
-
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : m_handle(handle) {}
-  ~ScopedHandle() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
 
 // The MD5 provider, opened once for the process and kept: opening it is the
 // expensive step, and a check opens one component per file.
@@ -79,7 +66,7 @@ class MD5Hash final : public TStandIn<Brisa::IMD5Hash> {
     if (digest == nullptr || path == nullptr || path[0] == L'\0') return ERROR_INVALID_PARAMETER;
     ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) return Fail(path, GetLastError());
+    if (!file.valid()) return Fail(path, GetLastError());
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return Fail(path, GetLastError());
     Md5Digest md5;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/FactoryLog.h"
+#include "core/ScopedHandle.h"
 #include "core/StandIn.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
 #include "interfaces/IQuickDLEngine.h"
@@ -48,23 +49,6 @@ class InternetHandle {
 
  private:
   HINTERNET m_handle = nullptr;
-};
-
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-  ~ScopedHandle() { reset(); }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-    if (m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr) CloseHandle(m_handle);
-    m_handle = handle;
-  }
-  HANDLE get() const { return m_handle; }
-  bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-
- private:
-  HANDLE m_handle;
 };
 
 // The partial download: deleted unless it was moved to the local path.

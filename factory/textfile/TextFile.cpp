@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/FactoryLog.h"
+#include "core/ScopedHandle.h"
 #include "core/StandIn.h"
 #include "interfaces/ITextFile.h"
 
@@ -17,24 +18,10 @@ namespace {
 // Check lists are a few megabytes; anything this large is not a text file we read.
 constexpr DWORD kMaxTextFileBytes = 256u * 1024 * 1024;
 
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : m_handle(handle) {}
-  ~ScopedHandle() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
-
 bool ReadWholeFile(const wchar_t* path, std::string* bytes) {
   ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return false;
+  if (!file.valid()) return false;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxTextFileBytes) return false;
   bytes->resize(static_cast<size_t>(size.QuadPart));

@@ -21,8 +21,8 @@ struct Response {
   std::string body;
 };
 
-// Sends raw request text on one connection and reads until the server closes it.
-std::string Exchange(USHORT port, const std::string& requests) {
+// A connection to the server, with reads that give up after ten seconds.
+SOCKET Connect(USHORT port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
@@ -30,8 +30,18 @@ std::string Exchange(USHORT port, const std::string& requests) {
   address.sin_port = htons(port);
   DWORD timeout = 10000;
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+// Sends raw request text on one connection and reads until the server closes it.
+std::string Exchange(USHORT port, const std::string& requests) {
+  SOCKET s = Connect(port);
   std::string received;
-  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+  if (s != INVALID_SOCKET &&
       send(s, requests.data(), static_cast<int>(requests.size()), 0) == static_cast<int>(requests.size())) {
     char block[4096];
     int n;
@@ -157,12 +167,8 @@ TEST_F(HttpServerTest, StopsPromptlyWithAConnectionInTheMiddleOfASlowBody) {
   Fault slow;
   slow.chunkDelayMs = 60000;
   m_server->SetFault("/data.bin", slow);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(m_server->Port());
-  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  SOCKET s = Connect(m_server->Port());
+  ASSERT_NE(s, INVALID_SOCKET);
   const std::string request = "GET /data.bin HTTP/1.1\r\nHost: x\r\n\r\n";
   send(s, request.data(), static_cast<int>(request.size()), 0);
   char block[256];

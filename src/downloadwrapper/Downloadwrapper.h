@@ -1,20 +1,48 @@
 #pragma once
+// The download wrapper: starts the download of one address through the
+// framework's download engine with a ready-made configuration record.
+#include <string>
+
 #include "framework/Component.h"
+#include "framework/Log.h"
+#include "interfaces/IDownloadConfig.h"
+#include "interfaces/IDownloadEngine.h"
 #include "interfaces/IDownloadWrapper.h"
 
 namespace Brisa {
 
-class CDownloadwrapper : public TComponentImpl<IDownloadWrapper, CDownloadwrapper, 33554457, 1, 1> {
- public:
-  CDownloadwrapper() = default;
-  ~CDownloadwrapper() override = default;
+// What SplitDownloadUrlString takes out of an address.
+struct DownloadUrlParts {
+  std::wstring host;
+  std::wstring serverPath;  // after the host's slash, up to and including the last slash
+  WORD port = 80;
+  DWORD scheme = DownloadConfigRecord::kSchemeHttp;
+};
 
-  void SetDownloadEventSink(IEvent* sink) override {}
-  int StartDownload(const wchar_t* address, const wchar_t* secondText, DWORD taskValueA,
-                    DWORD taskValueB) override {
-    return 0;
-  }
-  void Uninitialize() override {}
+class CDownloadwrapper : public TComponentImpl<IDownloadWrapper, CDownloadwrapper, 33554457, 1, 1>,
+                         public TLogHelp<CDownloadwrapper, 33554457> {
+ public:
+  CDownloadwrapper();
+  ~CDownloadwrapper() override;
+
+  // IDownloadWrapper
+  void SetDownloadEventSink(IEvent* sink) override;
+  int StartDownload(const wchar_t* address, const wchar_t* secondText, DWORD taskValueA, DWORD taskValueB) override;
+  void Uninitialize() override;
+
+  // Fills a zeroed record for `address`; `text` goes to both file fields.
+  void BuildDownloadConfig(DownloadConfigRecord* record, const wchar_t* address, const wchar_t* text);
+  // 1 when a host was found, else 0; `parts` is filled either way.
+  int SplitDownloadUrlString(const wchar_t* address, DownloadUrlParts* parts);
+
+ private:
+  IEventProducer* EngineEvents() const { return static_cast<IEventProducer*>(m_pDownloadEngine); }
+  void WriteDefaultServers(DownloadConfigRecord* record);
+
+  IDownloadEngine* m_pDownloadEngine = nullptr;
+  IDownloadConfig* m_pDownloadConfig = nullptr;
+  IEvent* m_pEventSink = nullptr;
+  int m_nTaskId = -1;
 };
 
 }  // namespace Brisa

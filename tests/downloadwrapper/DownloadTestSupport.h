@@ -1,0 +1,164 @@
+#pragma once
+// Shared by the download wrapper's tests: the recording factory library, a
+// per-case temporary folder, and an expected configuration record built from
+// raw offsets (independent of the record's declaration).
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CoreModule.h"
+
+// dlfake\BrisaFact.dll beside the test: loaded first, so the module finds it
+// both through SetFactoryHandle and as the loaded "BrisaFact.dll".
+class FakeDownloadFactory {
+ public:
+  FakeDownloadFactory() : m_module(LoadLibraryW((HostDirectory() + L"dlfake\\BrisaFact.dll").c_str())) {}
+  ~FakeDownloadFactory() {
+    if (m_module) FreeLibrary(m_module);
+  }
+  FakeDownloadFactory(const FakeDownloadFactory&) = delete;
+  FakeDownloadFactory& operator=(const FakeDownloadFactory&) = delete;
+  HMODULE handle() const { return m_module; }
+
+  // The calls recorded since the last Take, one per line.
+  std::wstring Take() const {
+    auto journal = Function<DWORD (*)(wchar_t*, DWORD, BOOL)>("FakeDownloadJournal");
+    std::wstring text(journal(nullptr, 0, FALSE) + 1, L'\0');
+    journal(&text[0], static_cast<DWORD>(text.size()), TRUE);
+    text.resize(wcslen(text.c_str()));
+    return text;
+  }
+  std::wstring Log() const {
+    auto log = Function<DWORD (*)(wchar_t*, DWORD)>("FakeDownloadLog");
+    std::wstring text(log(nullptr, 0) + 1, L'\0');
+    log(&text[0], static_cast<DWORD>(text.size()));
+    text.resize(wcslen(text.c_str()));
+    return text;
+  }
+  // The bytes of the last record the module gave to LoadConfigRecord.
+  bool LastRecord(std::vector<BYTE>* out) const {
+    out->assign(23308, 0xEE);
+    return Function<BOOL (*)(BYTE*, DWORD)>("FakeDownloadLastRecord")(out->data(), 23308) != FALSE;
+  }
+  void Setup(int createTaskAnswer, bool serveEngine = true, bool serveConfig = true) const {
+    Function<void (*)(int, BOOL, BOOL)>("FakeDownloadSetup")(createTaskAnswer, serveEngine, serveConfig);
+  }
+
+ private:
+  template <typename F>
+  F Function(const char* name) const {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module, name)));
+  }
+  HMODULE m_module;
+};
+
+// A fresh folder under the temporary directory, removed with its content.
+class TempFolder {
+ public:
+  TempFolder() {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    wchar_t name[64];
+    _snwprintf(name, 63, L"vexo-dl-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+    name[63] = L'\0';
+    m_path = std::wstring(base) + name;
+    CreateDirectoryW(m_path.c_str(), nullptr);
+  }
+  ~TempFolder() { RemoveTree(m_path); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::wstring& path() const { return m_path; }
+  std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
+  // Names of the files in the folder (not recursive).
+  std::vector<std::wstring> Names() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((m_path + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) names.push_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+  }
+
+ private:
+  static void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        if (wcscmp(data.cFileName, L".") == 0 || wcscmp(data.cFileName, L"..") == 0) continue;
+        const std::wstring child = path + L"\\" + data.cFileName;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveTree(child);
+        else
+          DeleteFileW(child.c_str());
+      } while (FindNextFileW(find, &data));
+      FindClose(find);
+    }
+    RemoveDirectoryW(path.c_str());
+  }
+  std::wstring m_path;
+};
+
+// The record a download should produce, written field by field at the
+// offsets of the layout; every other byte stays zero.
+class ExpectedRecord {
+ public:
+  static constexpr size_t kSize = 23308;
+  ExpectedRecord() : m_bytes(kSize, 0) {}
+
+  ExpectedRecord& Text(size_t offset, const std::wstring& text) {
+    memcpy(&m_bytes[offset], text.c_str(), text.size() * sizeof(wchar_t));
+    return *this;
+  }
+  ExpectedRecord& U16(size_t offset, WORD value) {
+    memcpy(&m_bytes[offset], &value, sizeof(value));
+    return *this;
+  }
+  ExpectedRecord& U32(size_t offset, DWORD value) {
+    memcpy(&m_bytes[offset], &value, sizeof(value));
+    return *this;
+  }
+
+  // The fixed part of every record: numbers and the default servers' ports
+  // (their host names come from the deployment's configuration).
+  ExpectedRecord& Fixed() {
+    U32(9232, 0).U32(9240, 5000).U16(9248, 1);
+    U32(17960, 0);
+    U16(17964 + 64, 443).U16(18030 + 64, 8000).U16(18096 + 64, 8000);
+    U16(18162 + 512, 8000).U16(18676 + 512, 80).U16(19190 + 512, 8000).U16(19190 + 514, 443);
+    U16(19706 + 512, 443).U16(20220 + 512, 443).U16(20734 + 512, 443);
+    return U32(21248, 1).U32(21252, 0);
+  }
+  // The address's part: host, IPv4 and port of the first address server,
+  // the server path, the text twice and the scheme.
+  ExpectedRecord& Address(const std::wstring& host, DWORD ipv4, WORD port, const std::wstring& path,
+                          const std::wstring& text, DWORD scheme) {
+    Text(9252, host).U32(9252 + 128, ipv4).U16(9252 + 132, port);
+    Text(0, path).Text(8192, text).Text(8712, text);
+    return U32(23304, scheme);
+  }
+
+  const std::vector<BYTE>& bytes() const { return m_bytes; }
+
+ private:
+  std::vector<BYTE> m_bytes;
+};
+
+// The first offset at which two records differ, or -1.
+inline long FirstDifference(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) return static_cast<long>(i);
+  return a.size() == b.size() ? -1 : static_cast<long>(a.size() < b.size() ? a.size() : b.size());
+}
+
+inline size_t CountOf(const std::wstring& text, const std::wstring& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::wstring::npos; at = text.find(needle, at + needle.size())) ++count;
+  return count;
+}

@@ -1,0 +1,194 @@
+// A recording component factory for the download wrapper's tests, built as
+// dlfake\BrisaFact.dll so that every lookup of the module finds it. It serves
+// recording download-configuration (140) and download-engine (148)
+// components and a log component (33554448), and journals every call.
+#include <windows.h>
+
+#include <cwchar>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "interfaces/IBrisaComponentFactory.h"
+#include "interfaces/IDownloadConfig.h"
+#include "interfaces/IDownloadEngine.h"
+#include "interfaces/ILog.h"
+
+using namespace Brisa;
+
+namespace {
+
+std::mutex g_lock;
+std::wstring g_journal;
+std::wstring g_log;
+std::vector<BYTE> g_lastRecord;
+int g_createTaskAnswer = 0;
+bool g_serveEngine = true;
+bool g_serveConfig = true;
+
+void Record(const wchar_t* format, ...) {
+  wchar_t line[600] = {};
+  va_list args;
+  va_start(args, format);
+  _vsnwprintf(line, 598, format, args);
+  va_end(args);
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_journal += line;
+  g_journal += L'\n';
+}
+
+template <typename I>
+class Recorder : public I {
+ public:
+  DWORD GetComponentID() override { return I::kComponentId; }
+  int Reserved1() override { return 1; }
+  void Release(BOOL force) override {
+    Record(L"Release %lu force=%d", I::kComponentId, force);
+    delete this;
+  }
+  BOOL IsAutoFree() override { return FALSE; }
+  void SetAutoFree(BOOL autoFree) override {}
+  void Reserved5() override {}
+  void Reserved6() override {}
+  void Reserved7() override {}
+
+ protected:
+  virtual ~Recorder() = default;
+};
+
+class FakeConfig final : public Recorder<IDownloadConfig> {
+ public:
+  int LoadConfigRecord(const DownloadConfigRecord* record, const wchar_t* label) override {
+    Record(L"LoadConfigRecord label=\"%s\"", label != nullptr ? label : L"(null)");
+    std::lock_guard<std::mutex> lock(g_lock);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(record);
+    g_lastRecord.assign(bytes, bytes + sizeof(DownloadConfigRecord));
+    return 1;
+  }
+  int GetConfigRecord(DownloadConfigRecord*) override { return 0; }
+};
+
+class FakeEngine final : public Recorder<IDownloadEngine> {
+ public:
+  void AddEventSink(IEvent* sink, DWORD value) override { Record(L"AddEventSink %p value=%lu", sink, value); }
+  int RemoveEventSink(IEvent* sink) override {
+    Record(L"RemoveEventSink %p", sink);
+    return 1;
+  }
+  void EngineReserved1() override {}
+  int PrepareEngine(const wchar_t* folder) override {
+    Record(L"PrepareEngine \"%s\"", folder != nullptr ? folder : L"(null)");
+    return 1;
+  }
+  void EngineReserved3() override {}
+  int CreateTask(DWORD key, DWORD a, int p3, DWORD p4, DWORD p5, DWORD p6, DWORD p7) override {
+    Record(L"CreateTask %lu %lu %d %lu %lu %lu %lu", key, a, p3, p4, p5, p6, p7);
+    return g_createTaskAnswer;
+  }
+  void EngineReserved5() override {}
+  void EngineReserved6() override {}
+  void EngineReserved7() override {}
+  int SetTaskConfig(DWORD key, IDownloadConfig* config) override {
+    Record(L"SetTaskConfig %lu %s", key, config != nullptr ? L"config" : L"(null)");
+    return 1;
+  }
+};
+
+class FakeLog final : public ILog {
+ public:
+  DWORD GetComponentID() override { return kComponentId; }
+  int Reserved1() override { return 1; }
+  void Release(BOOL) override {}
+  BOOL IsAutoFree() override { return FALSE; }
+  void SetAutoFree(BOOL) override {}
+  void Reserved5() override {}
+  void Reserved6() override {}
+  void Reserved7() override {}
+  int WriteLog(DWORD, DWORD level, const wchar_t* line) override {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_log += level == kLogLevelError ? L"E " : L"T ";
+    g_log += line;
+    return 1;
+  }
+};
+
+class RecordingFactory final : public IBrisaComponentFactory {
+ public:
+  DWORD GetComponentID() override { return kComponentId; }
+  int Reserved1() override { return 1; }
+  void Release(BOOL) override {}
+  BOOL IsAutoFree() override { return FALSE; }
+  void SetAutoFree(BOOL) override {}
+  void Reserved5() override {}
+  void Reserved6() override {}
+  void Reserved7() override {}
+  IComponent* CreateComponent(DWORD id, const wchar_t*) override {
+    if (id == kComponentId) return this;
+    if (id == ILog::kComponentId) return &m_log;
+    const bool served = (id == IDownloadEngine::kComponentId && g_serveEngine) ||
+                        (id == IDownloadConfig::kComponentId && g_serveConfig);
+    Record(L"CreateComponent %lu%s", id, served ? L"" : L" refused");
+    if (!served) return nullptr;
+    if (id == IDownloadEngine::kComponentId) return static_cast<IDownloadEngine*>(new FakeEngine());
+    return new FakeConfig();
+  }
+  void FactoryReserved2() override {}
+  void FactoryReserved3() override {}
+  void FactoryReserved4() override {}
+  void FactoryReserved5() override {}
+  void NotifyModuleIdle(HMODULE) override { Record(L"NotifyModuleIdle"); }
+  void FactoryReserved7() override {}
+  void FactoryReserved8() override {}
+  void RegisterSingleton(DWORD id, IComponent* instance) override { Record(L"RegisterSingleton %lu %p", id, instance); }
+  BOOL ReleaseComponent(IComponent*) override { return FALSE; }
+
+ private:
+  FakeLog m_log;
+};
+
+RecordingFactory g_factory;
+
+DWORD CopyOut(const std::wstring& text, wchar_t* out, DWORD capacity) {
+  const DWORD length = static_cast<DWORD>(text.size());
+  if (out != nullptr && capacity > length) wmemcpy(out, text.c_str(), length + 1);
+  return length;
+}
+
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) IComponent* CreateComponent(DWORD id, DWORD) {
+  return id == IBrisaComponentFactory::kComponentId ? &g_factory : nullptr;
+}
+
+// The calls recorded so far (emptied when `clear` is set); answers the length.
+__declspec(dllexport) DWORD FakeDownloadJournal(wchar_t* out, DWORD capacity, BOOL clear) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  const DWORD length = CopyOut(g_journal, out, capacity);
+  if (clear && out != nullptr) g_journal.clear();
+  return length;
+}
+
+// The module's log lines, each after "E " (error) or "T " (trace).
+__declspec(dllexport) DWORD FakeDownloadLog(wchar_t* out, DWORD capacity) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return CopyOut(g_log, out, capacity);
+}
+
+// Copies the last record given to LoadConfigRecord; 0 when there was none.
+__declspec(dllexport) BOOL FakeDownloadLastRecord(BYTE* out, DWORD size) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_lastRecord.empty() || size != g_lastRecord.size()) return FALSE;
+  memcpy(out, g_lastRecord.data(), size);
+  return TRUE;
+}
+
+__declspec(dllexport) void FakeDownloadSetup(int createTaskAnswer, BOOL serveEngine, BOOL serveConfig) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_createTaskAnswer = createTaskAnswer;
+  g_serveEngine = serveEngine != FALSE;
+  g_serveConfig = serveConfig != FALSE;
+}
+
+}  // extern "C"

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "core/FactoryLog.h"
 #include "interfaces/IDownloadEngine.h"
 
 namespace BrisaFactory {
@@ -78,9 +79,14 @@ class PartFile {
   bool m_committed = false;
 };
 
+constexpr DWORD kSocketTimedOut = 10060;  // WSAETIMEDOUT
+
 DWORD FailureFromWinHttp(DWORD error) {
+  FactoryLog(kFactoryLogError, L"[DownloadEngine] WinHTTP error %lu", error);
   switch (error) {
     case ERROR_WINHTTP_TIMEOUT:
+    case ERROR_TIMEOUT:
+    case kSocketTimedOut:  // what Wine's WinHTTP reports for a receive timeout
       return Brisa::kDownloadErrorTimeout;
     case ERROR_WINHTTP_OPERATION_CANCELLED:
       return Brisa::kDownloadErrorStopped;
@@ -196,9 +202,14 @@ DWORD RunDownload(const DownloadRequest& request, const std::atomic<bool>& stop,
   progress(0, total);
   while (true) {
     if (stop.load()) return Brisa::kDownloadErrorStopped;
+    // Waits only for what the server has sent, so progress and stopping
+    // follow the transfer instead of waiting for a full buffer.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(http.get(), &available)) return FailureFromWinHttp(GetLastError());
+    if (available == 0) break;
     DWORD read = 0;
-    if (!WinHttpReadData(http.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read))
-      return FailureFromWinHttp(GetLastError());
+    const DWORD wanted = available < buffer.size() ? available : static_cast<DWORD>(buffer.size());
+    if (!WinHttpReadData(http.get(), buffer.data(), wanted, &read)) return FailureFromWinHttp(GetLastError());
     if (read == 0) break;
     if (!part.Write(buffer.data(), read)) return Brisa::kDownloadErrorWriteFile;
     downloaded += read;

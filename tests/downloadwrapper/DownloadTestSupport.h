@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the download wrapper's tests: the recording factory library, a
-// per-case temporary folder, and an expected configuration record built from
-// raw offsets (independent of the record's declaration).
+// Shared by the download wrapper's tests: the recording factory library and
+// an expected configuration record built from raw offsets (independent of
+// the record's declaration).
 #include <windows.h>
 
 #include <cstring>
@@ -52,57 +52,6 @@ class FakeDownloadFactory {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module, name)));
   }
   HMODULE m_module;
-};
-
-// A fresh folder under the temporary directory, removed with its content.
-class TempFolder {
- public:
-  TempFolder() {
-    wchar_t base[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, base);
-    wchar_t name[64];
-    _snwprintf(name, 63, L"vexo-dl-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-    name[63] = L'\0';
-    m_path = std::wstring(base) + name;
-    CreateDirectoryW(m_path.c_str(), nullptr);
-  }
-  ~TempFolder() { RemoveTree(m_path); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::wstring& path() const { return m_path; }
-  std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
-  // Names of the files in the folder (not recursive).
-  std::vector<std::wstring> Names() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((m_path + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-      if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) names.push_back(data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
-  }
-
- private:
-  static void RemoveTree(const std::wstring& path) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        if (wcscmp(data.cFileName, L".") == 0 || wcscmp(data.cFileName, L"..") == 0) continue;
-        const std::wstring child = path + L"\\" + data.cFileName;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(child);
-        else
-          DeleteFileW(child.c_str());
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryW(path.c_str());
-  }
-  std::wstring m_path;
 };
 
 // The record a download should produce, written field by field at the

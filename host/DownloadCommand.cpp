@@ -10,6 +10,7 @@
 
 #include "Command.h"
 #include "CoreModule.h"
+#include "DownloadCommand.h"
 #include "interfaces/IDownloadEngine.h"
 #include "interfaces/IDownloadWrapper.h"
 
@@ -93,11 +94,9 @@ void WaitWithProgress(const ProgressSink& sink) {
   fwprintf(stdout, L"\n");
 }
 
-int RunDownload(const HostArgs& args) {
-  if (args.size() != 2) {
-    fwprintf(stderr, L"usage: launcher-host download URL FILE\n");
-    return 2;
-  }
+}  // namespace
+
+int DownloadWithProgress(const std::wstring& address, const std::wstring& file) {
   CoreModule module;
   if (!module.loaded()) {
     fwprintf(stderr, L"download: cannot load VexoCore.dll (error %lu)\n", module.error());
@@ -111,13 +110,13 @@ int RunDownload(const HostArgs& args) {
   ProgressSink sink;
   wrapper->SetDownloadEventSink(&sink);
   // Task value A 1: replace an existing file (only once the new one is complete).
-  const bool started = wrapper->StartDownload(args[0].c_str(), args[1].c_str(), 1, 1) != 0;
+  const bool started = wrapper->StartDownload(address.c_str(), file.c_str(), 1, 1) != 0;
   if (started) WaitWithProgress(sink);
   // The forced release ends the singleton: it unregisters the sink and gives
   // the engine back before the sink goes out of scope.
   wrapper->Release(TRUE);
   if (!started) {
-    fwprintf(stderr, L"download: the download of %ls could not be started\n", args[0].c_str());
+    fwprintf(stderr, L"download: the download of %ls could not be started\n", address.c_str());
     return 1;
   }
   if (sink.failure() != 0) {
@@ -126,6 +125,16 @@ int RunDownload(const HostArgs& args) {
   }
   fwprintf(stdout, L"download: saved %ls\n", sink.localPath().c_str());
   return 0;
+}
+
+namespace {
+
+int RunDownload(const HostArgs& args) {
+  if (args.size() != 2) {
+    fwprintf(stderr, L"usage: launcher-host download URL FILE\n");
+    return 2;
+  }
+  return DownloadWithProgress(args[0], args[1]);
 }
 
 const HostCommand g_download(L"download",

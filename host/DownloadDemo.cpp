@@ -1,0 +1,72 @@
+// Demo step: a download through the wrapper from a server of its own on
+// 127.0.0.1, into a temporary folder that is removed afterwards.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Command.h"
+#include "DownloadCommand.h"
+#include "HttpServer.h"
+
+namespace {
+
+std::string DemoBytes(size_t size) {
+  std::string bytes(size, '\0');
+  unsigned value = 2166136261u;
+  for (char& c : bytes) {
+    value = value * 16777619u + 7;
+    c = static_cast<char>(value >> 24);
+  }
+  return bytes;
+}
+
+bool SameAs(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string content(bytes.size() + 1, '\0');
+  DWORD read = 0;
+  const BOOL ok = ReadFile(file, &content[0], static_cast<DWORD>(content.size()), &read, nullptr);
+  CloseHandle(file);
+  return ok && read == bytes.size() && content.compare(0, read, bytes) == 0;
+}
+
+int RunDownloadDemo(const HostArgs&) {
+  const std::string body = DemoBytes(2 * 1024 * 1024);
+  VexoHttp::HttpServer server;
+  server.AddRoute("/demo/files/demo.pak", body);
+  VexoHttp::Fault paced;  // slow enough for the bar to move
+  paced.chunkSize = 128 * 1024;
+  paced.chunkDelayMs = 40;
+  server.SetFault("/demo/files/demo.pak", paced);
+  if (!server.Start()) {
+    fwprintf(stderr, L"download demo: cannot start the local server\n");
+    return 1;
+  }
+
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"vexo-download-demo-" + std::to_wstring(GetCurrentProcessId());
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  if (!CreateDirectoryW(folder.c_str(), nullptr) || !SetCurrentDirectoryW(folder.c_str())) {
+    fwprintf(stderr, L"download demo: cannot use %ls\n", folder.c_str());
+    return 1;
+  }
+  const std::wstring address = server.Url("/demo/files/demo.pak");
+  fwprintf(stdout, L"downloading %ls\n", address.c_str());
+  int result = DownloadWithProgress(address, L"demo.pak");
+  const std::wstring file = folder + L"\\demo.pak";
+  if (result == 0 && !SameAs(file, body)) {
+    fwprintf(stderr, L"download demo: the file differs from the served one\n");
+    result = 1;
+  }
+  SetCurrentDirectoryW(previous);
+  DeleteFileW(file.c_str());
+  RemoveDirectoryW(folder.c_str());
+  return result;
+}
+
+const HostDemoStep g_demoStep(50, L"download through the download wrapper", &RunDownloadDemo);
+
+}  // namespace

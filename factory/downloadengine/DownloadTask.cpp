@@ -95,14 +95,15 @@ DWORD FailureFromWinHttp(DWORD error) {
   }
 }
 
-// A relative path of plain names: no drive, no root, no "..", no empty part.
+// A relative path of plain names: no drive, no root, no empty part, and no
+// part ending in a dot or a space (Windows drops those, so ".. " is "..").
 bool IsPlainRelativePath(const std::wstring& path) {
   if (path.empty() || path.find(L':') != std::wstring::npos) return false;
   size_t start = 0;
   while (true) {
     size_t end = path.find_first_of(L"\\/", start);
     std::wstring part = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    if (part.empty() || part == L"..") return false;
+    if (part.empty() || part.back() == L'.' || part.back() == L' ') return false;
     if (end == std::wstring::npos) return true;
     start = end + 1;
   }

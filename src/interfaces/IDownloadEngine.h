@@ -24,7 +24,9 @@ enum : DWORD {
 // every sink registered with the engine must implement this interface. Each
 // created task reports OnTaskStart, any number of OnTaskProgress, then exactly
 // one OnTaskSuccess or OnTaskFail. A sink must not block on the thread that
-// removes it: RemoveEventSink waits for a call in progress to that sink.
+// removes it: RemoveEventSink waits for a call in progress to that sink. No
+// sink may release the engine: the release waits for the task threads, up to
+// the record's timeout when a server has stalled.
 struct IDownloadEngineEvent : IEvent {
   virtual void OnTaskStart(int taskId, DWORD taskKey) = 0;  // slot 1
   // slot 2: bytes written so far; `total` is 0 when the server sent no length.

@@ -200,7 +200,8 @@ TEST_F(RealDownload, ExistingFileIsKeptWhenReplacingIsNotAsked) {
 
 TEST_F(RealDownload, TextThatLeavesTheDownloadFolderStartsNoTask) {
   server.AddRoute("/files/game.pak", PatternBytes(100, 6));
-  for (const wchar_t* text : {L"..\\game.pak", L"sub/../../game.pak", L"C:\\game.pak", L"\\game.pak", L""})
+  for (const wchar_t* text : {L"..\\game.pak", L"sub/../../game.pak", L".. \\game.pak", L"sub\\...\\game.pak", L"C:\\game.pak",
+                              L"\\game.pak", L"sub\\\\game.pak", L""})
     EXPECT_EQ(Start("/files/game.pak", text), 0) << text;
   EXPECT_EQ(server.TotalRequests(), 0);
   EXPECT_TRUE(sink.Events().empty());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/FactoryLog.h"
+#include "core/RegistryFile.h"
 #include "core/StandIn.h"
 #include "interfaces/IBrisaComponentFactory.h"
 
@@ -36,40 +37,19 @@ StandInCreator FindStandIn(DWORD componentId) {
   return nullptr;
 }
 
-std::wstring ExecutableDirectory() {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return L".";
-  std::wstring directory(path, length);
-  return directory.substr(0, directory.find_last_of(L'\\'));
-}
-
-bool IsAbsolute(const std::wstring& path) {
-  return path.find(L':') != std::wstring::npos || (!path.empty() && path[0] == L'\\');
-}
-
-std::wstring DirectoryOf(const std::wstring& file) {
-  size_t cut = file.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring(L".") : file.substr(0, cut);
-}
-
-// The registry file a request names: absolute, relative to the executable's
-// directory, or "Brisa.ini" beside the executable when none is given.
-std::wstring RegistryFileFor(const wchar_t* registryPath) {
-  if (registryPath == nullptr || registryPath[0] == L'\0') return ExecutableDirectory() + L"\\Brisa.ini";
-  std::wstring path(registryPath);
-  return IsAbsolute(path) ? path : ExecutableDirectory() + L"\\" + path;
+// This library itself: a registry entry naming it as a provider would send a
+// request round in circles.
+HMODULE ThisModule() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ThisModule), &self);
+  return self;
 }
 
 std::wstring ProviderLibrary(const std::wstring& registryFile, DWORD componentId) {
-  wchar_t section[16];
-  _snwprintf(section, 15, L"%lu", componentId);
-  section[15] = L'\0';
-  wchar_t value[MAX_PATH] = {};
-  GetPrivateProfileStringW(section, L"DLL", L"", value, MAX_PATH, registryFile.c_str());
-  std::wstring library(value);
-  if (library.empty() || IsAbsolute(library)) return library;
-  return DirectoryOf(registryFile) + L"\\" + library;
+  const std::wstring library = ReadRegistryValue(registryFile, std::to_wstring(componentId).c_str(), L"DLL");
+  if (library.empty()) return library;
+  return ResolveFrom(DirectoryOf(registryFile), library);
 }
 
 class ComponentFactory final : public IBrisaComponentFactory {
@@ -86,7 +66,7 @@ class ComponentFactory final : public IBrisaComponentFactory {
 
   IComponent* CreateComponent(DWORD componentId, const wchar_t* registryPath) override {
     if (componentId == kComponentId) return this;
-    if (StandInCreator creator = FindStandIn(componentId)) return creator();
+    if (StandInCreator creator = FindStandIn(componentId)) return creator(registryPath);
     return CreateFromProvider(componentId, registryPath);
   }
   void FactoryReserved2() override {}
@@ -117,26 +97,43 @@ class ComponentFactory final : public IBrisaComponentFactory {
                  registryFile.c_str());
       return nullptr;
     }
-    // Kept loaded for the life of the process: components of it may be alive.
-    HMODULE module = LoadLibraryW(library.c_str());
-    if (module == nullptr) {
-      FactoryLog(kFactoryLogError, L"[BrisaFact] cannot load %s for component %lu (error %lu)", library.c_str(),
-                 componentId, GetLastError());
-      return nullptr;
-    }
-    auto create = reinterpret_cast<Brisa::CreateComponentExport>(
-        reinterpret_cast<void*>(GetProcAddress(module, "CreateComponent")));
-    if (create == nullptr) {
-      FactoryLog(kFactoryLogError, L"[BrisaFact] %s has no CreateComponent", library.c_str());
-      return nullptr;
-    }
+    Brisa::CreateComponentExport create = ProviderExport(library);
+    if (create == nullptr) return nullptr;
     IComponent* component = create(componentId, 0);
     if (component == nullptr)
       FactoryLog(kFactoryLogError, L"[BrisaFact] %s answered no component %lu", library.c_str(), componentId);
     return component;
   }
 
+  // Provider libraries stay loaded for the life of the process: components
+  // of theirs may be alive anywhere.
+  Brisa::CreateComponentExport ProviderExport(const std::wstring& library) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto known = m_providers.find(library);
+    if (known != m_providers.end()) return known->second;
+    HMODULE module = LoadLibraryW(library.c_str());
+    if (module == nullptr) {
+      FactoryLog(kFactoryLogError, L"[BrisaFact] cannot load %s (error %lu)", library.c_str(), GetLastError());
+      return nullptr;
+    }
+    if (module == ThisModule()) {
+      FactoryLog(kFactoryLogError, L"[BrisaFact] %s names the factory itself as a provider", library.c_str());
+      FreeLibrary(module);
+      return nullptr;
+    }
+    auto create = reinterpret_cast<Brisa::CreateComponentExport>(
+        reinterpret_cast<void*>(GetProcAddress(module, "CreateComponent")));
+    if (create == nullptr) {
+      FactoryLog(kFactoryLogError, L"[BrisaFact] %s has no CreateComponent", library.c_str());
+      FreeLibrary(module);
+      return nullptr;
+    }
+    m_providers.emplace(library, create);
+    return create;
+  }
+
   std::mutex m_mutex;
+  std::map<std::wstring, Brisa::CreateComponentExport> m_providers;
   std::map<DWORD, IComponent*> m_singletons;
 };
 

@@ -3,11 +3,14 @@
 // and self-registration by component id.
 #include <windows.h>
 
+#include <type_traits>
+
 #include "interfaces/IComponent.h"
 
 namespace BrisaFactory {
 
-using StandInCreator = Brisa::IComponent* (*)();
+// Receives the registry path of the request (may be null).
+using StandInCreator = Brisa::IComponent* (*)(const wchar_t* registryPath);
 
 // Called from static initialisers; the factory serves the id from then on.
 void RegisterStandIn(DWORD componentId, StandInCreator creator);
@@ -33,10 +36,18 @@ class TStandIn : public I {
   BOOL m_autoFree = FALSE;
 };
 
+// A stand-in with a constructor taking the registry path gets the request's
+// path (for its settings); others are default-built.
 template <typename C>
 struct StandInRegistration {
-  explicit StandInRegistration(DWORD componentId) {
-    RegisterStandIn(componentId, []() -> Brisa::IComponent* { return static_cast<Brisa::IComponent*>(new C()); });
+  explicit StandInRegistration(DWORD componentId) { RegisterStandIn(componentId, &Create); }
+
+  static Brisa::IComponent* Create(const wchar_t* registryPath) {
+    if constexpr (std::is_constructible<C, const wchar_t*>::value) {
+      return static_cast<Brisa::IComponent*>(new C(registryPath));
+    } else {
+      return static_cast<Brisa::IComponent*>(new C());
+    }
   }
 };
 

@@ -10,11 +10,16 @@ namespace {
 
 ILog* volatile g_log;
 
+// Kept for the module's life once obtained. Two threads logging their first
+// lines at once may both obtain one: the later one is given back.
 ILog* LogComponent() {
   if (g_log != nullptr) return g_log;
   TBrisaPtr<ILog, 1> holder;
-  g_log = holder.Detach();
-  return g_log;
+  if (!holder) return nullptr;
+  ILog* former = static_cast<ILog*>(InterlockedCompareExchangePointer(
+      reinterpret_cast<void* volatile*>(&g_log), holder.Get(), nullptr));
+  if (former != nullptr) return former;
+  return holder.Detach();
 }
 
 }  // namespace

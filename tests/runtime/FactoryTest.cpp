@@ -245,6 +245,23 @@ TEST_F(FactoryLog, FactoryDiagnosticsGoToTheLogOnceOneExists) {
   EXPECT_NE(text.find("ERROR [BrisaFact] no provider for component 4242"), std::string::npos) << text;
 }
 
+// The module, served through the factory, announces its singleton and its
+// idleness to the factory it finds through the registry file.
+TEST_F(FactoryLog, ModuleServedThroughTheFactoryReportsSingletonAndIdleness) {
+  ILog* log = CreateLog("");
+  const std::wstring registry =
+      Registry("[33554457]\r\nDLL=" + Narrow(HostDirectory()) + "VexoCore.dll\r\n", L"module.ini");
+  IComponent* wrapper = Create<IComponent>(33554457, registry);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(Create<IComponent>(33554457, registry), wrapper) << "a singleton";
+  wrapper->Release(TRUE);
+  log->Release(FALSE);
+  const std::string text = ReadTextFile(LogPath());
+  EXPECT_NE(text.find("TRACE [BrisaFact] singleton 33554457 registered"), std::string::npos) << text;
+  EXPECT_NE(text.find("VexoCore.dll"), std::string::npos) << text;
+  EXPECT_NE(text.find("TRACE [BrisaFact] module idle: "), std::string::npos) << text;
+}
+
 // A sink recording the interval's ticks.
 class Ticks : public IIntervalEvent {
  public:

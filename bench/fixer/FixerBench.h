@@ -1,0 +1,24 @@
+#pragma once
+// Shared by the modes of fixer_bench.
+#include <windows.h>
+
+#include <string>
+
+#include "interfaces/IBrisaComponentFactory.h"
+
+namespace FixerBench {
+
+constexpr int kRuns = 3;  // every time printed is the best of this many runs
+
+double Now();  // seconds, high resolution
+std::string Narrow(const std::wstring& text);  // UTF-8
+std::string Hex(const BYTE* digest);           // 32 lower-case digits
+// BrisaFact.dll's factory, loaded the way a host loads it; null on failure.
+Brisa::IBrisaComponentFactory* Factory();
+
+// A full check of <folder>\game through GameFixer in VexoCore.dll.
+int RunCheck(const std::wstring& folder);
+// Reading <folder>\lists\big_pipe.lst and big_quoted.lst with the module's readers.
+int RunLists(const std::wstring& folder);
+
+}  // namespace FixerBench

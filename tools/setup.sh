@@ -25,15 +25,17 @@ if [ ${#need_pkgs[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
 fi
 
-if [ ! -f "$prefix/.vexo-ready" ]; then
-  echo "setup: creating Wine prefix $prefix"
+if [ ! -f "$prefix/.vexo-ready-2" ]; then
+  echo "setup: preparing Wine prefix $prefix"
   mkdir -p "$prefix"
   export WINEPREFIX="$prefix" WINEARCH=win32 WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
   wineboot -i </dev/null >/dev/null 2>&1
   # Headless: the null graphics driver lets hidden windows work without a display.
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-  # A crash ends the process at once instead of starting the debugger.
-  wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f </dev/null >/dev/null 2>&1 || true
+  # A crash ends the process at once: the post-mortem debugger names a program
+  # that does not exist, so nothing attaches and waits.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+    /d 'C:\windows\system32\no-debugger.exe %ld %ld' /f </dev/null >/dev/null 2>&1
   wineserver -w
-  touch "$prefix/.vexo-ready"
+  touch "$prefix/.vexo-ready-2"
 fi

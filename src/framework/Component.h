@@ -72,14 +72,15 @@ class TComponentImpl : public I, public TBrisa<C> {
     if (!IsModuleSafe()) return;
     if (m_bSingleton && !bForce) return;
     if (m_bAlive) {
-      static_cast<C*>(this)->Uninitialize();
+      Uninitialize();
       m_bAlive = 0;
     }
     if (m_nCallDepth != 0) return;
-    IComponent* former = this;
+    // Only the address is used after the delete: it is the live map's key.
+    const UINT_PTR former = reinterpret_cast<UINT_PTR>(static_cast<IComponent*>(this));
     delete static_cast<TBrisa<C>*>(this);
     OnDestroyed(former);
-    RemoveComponent(former, TRUE);
+    RemoveComponent(reinterpret_cast<IComponent*>(former), TRUE);
   }
   BOOL IsAutoFree() override { return m_bAutoFree; }
   void SetAutoFree(BOOL bAutoFree) override { m_bAutoFree = bAutoFree; }
@@ -126,8 +127,9 @@ class TComponentImpl : public I, public TBrisa<C> {
  private:
   // A destroyed singleton must never be handed out again: the next creation
   // builds a new one.
-  static void OnDestroyed(IComponent* former) {
-    if (b && s_singleton != nullptr && static_cast<IComponent*>(static_cast<I*>(s_singleton)) == former)
+  static void OnDestroyed(UINT_PTR former) {
+    if (b && s_singleton != nullptr &&
+        reinterpret_cast<UINT_PTR>(static_cast<IComponent*>(static_cast<I*>(s_singleton))) == former)
       s_singleton = nullptr;
   }
 

@@ -3,14 +3,14 @@
 #include <cwchar>
 
 #include "module/Module.h"
+#include "util/FileOperator.h"
+#include "util/StringManipulate.h"
 
 namespace Brisa {
 namespace {
 
 // Appends piece when the result still fits kPathChars; otherwise leaves it out.
-void AppendIfFits(wchar_t* buffer, const wchar_t* piece) {
-  if (wcslen(buffer) + wcslen(piece) < kPathChars) wcscat(buffer, piece);
-}
+void AppendIfFits(wchar_t* buffer, const wchar_t* piece) { detail::AppendIfFits(buffer, kPathChars, piece); }
 
 void CopyIfFits(wchar_t* out, const wchar_t* text) {
   out[0] = L'\0';
@@ -24,23 +24,9 @@ void ReadProfile(const wchar_t* file, const wchar_t* section, const wchar_t* key
 
 }  // namespace
 
-const wchar_t* ExecutableDirectory() {
-  static wchar_t directory[kPathChars];
-  static bool computed;
-  if (!computed) {
-    DWORD length = GetModuleFileNameW(nullptr, directory, kPathChars);
-    if (length >= kPathChars) length = 0;
-    directory[length] = L'\0';
-    if (wchar_t* slash = wcsrchr(directory, L'\\')) *slash = L'\0';
-    computed = true;
-  }
-  return directory;
-}
+const wchar_t* ExecutableDirectory() { return detail::ExeDirectory(); }
 
-bool IsRelativeRegistryPath(const wchar_t* path) {
-  if (path == nullptr) return true;
-  return wcschr(path, L':') == nullptr && path[0] != L'\\';
-}
+bool IsRelativeRegistryPath(const wchar_t* path) { return detail::IsRelativePath(path) != FALSE; }
 
 bool IsBlank(const wchar_t* text) {
   if (text == nullptr) return true;

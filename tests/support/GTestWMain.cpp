@@ -1,0 +1,47 @@
+// Entry point of the GoogleTest programs (linked with -municode, so wmain).
+//
+// GoogleTest's thread-local storage on Windows starts a watcher thread for
+// every thread that uses it (SCOPED_TRACE does). Under Wine, a process that
+// exits while such a thread is still blocked sometimes crashes in Wine's own
+// exit path (SIGSEGV after the test passed). Ending those threads and waiting
+// until they are gone before returning makes the exit single-threaded.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+void EndOtherThreads() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  std::vector<HANDLE> threads;
+  THREADENTRY32 entry;
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId()) continue;
+    if (HANDLE thread = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ThreadID)) {
+      TerminateThread(thread, 0);
+      threads.push_back(thread);
+    }
+  }
+  CloseHandle(snapshot);
+  for (HANDLE thread : threads) {
+    WaitForSingleObject(thread, 5000);
+    CloseHandle(thread);
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  fflush(stdout);
+  fflush(stderr);
+  EndOtherThreads();
+  return result;
+}

@@ -1,12 +1,16 @@
 include(GoogleTest)
 
+# main() of every test program (see tests/support/GTestMain.cpp for why it is ours).
+add_library(vexo_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/GTestMain.cpp)
+target_link_libraries(vexo_gtest_main PUBLIC gmock gtest)
+
 # vexo_add_gtest(NAME name SOURCES ... [LIBS ...] [DEPENDS ...])
 # A GoogleTest program run under Wine; each case becomes its own ctest entry.
 # DEPENDS names binaries the cases load at run time (DLLs, helper programs).
 function(vexo_add_gtest)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gmock gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gmock vexo_gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   if(T_DEPENDS)
     add_dependencies(${T_NAME} ${T_DEPENDS})

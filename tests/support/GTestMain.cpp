@@ -1,16 +1,18 @@
-// Entry point of the GoogleTest programs (linked with -municode, so wmain).
+// Entry point of the GoogleTest programs.
 //
 // GoogleTest's thread-local storage on Windows starts a watcher thread for
-// every thread that uses it (SCOPED_TRACE does). Under Wine, a process that
-// exits while such a thread is still blocked sometimes crashes in Wine's own
-// exit path (SIGSEGV after the test passed). Ending those threads and waiting
-// until they are gone before returning makes the exit single-threaded.
+// every thread that uses it (SCOPED_TRACE does). Under Wine a process that
+// exits while such a thread is still blocked now and then crashes in Wine's
+// own exit path (SIGSEGV after the test has passed, about one run in a
+// hundred under ctest -j8). Ending the other threads, and waiting until they
+// are gone, before returning keeps the exit single-threaded.
 #include <windows.h>
 
 #include <tlhelp32.h>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -37,8 +39,8 @@ void EndOtherThreads() {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  testing::InitGoogleTest(&argc, argv);
+int main(int argc, char** argv) {
+  testing::InitGoogleMock(&argc, argv);
   const int result = RUN_ALL_TESTS();
   fflush(stdout);
   fflush(stderr);

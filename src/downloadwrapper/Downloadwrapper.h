@@ -8,6 +8,8 @@
 #include "interfaces/IDownloadConfig.h"
 #include "interfaces/IDownloadEngine.h"
 #include "interfaces/IDownloadWrapper.h"
+#include "util/FileOperator.h"
+#include "util/StringManipulate.h"
 
 namespace Brisa {
 
@@ -20,6 +22,8 @@ struct DownloadUrlParts {
 };
 
 class CDownloadwrapper : public TComponentImpl<IDownloadWrapper, CDownloadwrapper, 33554457, 1, 1>,
+                         public StringManipulate<CDownloadwrapper>,
+                         public FileOperator<CDownloadwrapper>,
                          public TLogHelp<CDownloadwrapper, 33554457> {
  public:
   CDownloadwrapper();

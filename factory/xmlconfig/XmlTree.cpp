@@ -80,9 +80,24 @@ bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
   hr = reader->SetInput(stream.Get());
   if (FAILED(hr)) return fail(L"the XML text cannot be read", hr, 0, 0);
 
+  // Some XmlLite builds answer the last node again and again at the end of
+  // an unterminated text instead of failing; a node that does not move on,
+  // or more nodes than the text has bytes, ends the read as malformed.
+  const size_t maxNodes = bytes.size() + 16;
+  size_t nodes = 0;
+  UINT lastLine = 0;
+  UINT lastColumn = 0;
   std::vector<size_t> open;
   XmlNodeType type;
   while ((hr = reader->Read(&type)) == S_OK) {
+    UINT line = 0;
+    UINT column = 0;
+    reader->GetLineNumber(&line);
+    reader->GetLinePosition(&column);
+    if ((nodes > 0 && line == lastLine && column == lastColumn) || ++nodes > maxNodes)
+      return fail(L"not well-formed XML (unexpected end of the text)", MX_E_INPUTEND, line, column);
+    lastLine = line;
+    lastColumn = column;
     if (type == XmlNodeType_Element) {
       Element element;
       const wchar_t* text = nullptr;
@@ -115,8 +130,10 @@ bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
     UINT column = 0;
     reader->GetLineNumber(&line);
     reader->GetLinePosition(&column);
-    return fail(L"not well-formed XML", hr, line, column);
+    return fail(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED) ? L"a DTD is not allowed in a configuration file" : L"not well-formed XML", hr,
+                line, column);
   }
+  if (!open.empty()) return fail(L"not well-formed XML (unclosed element)", MX_E_INPUTEND, lastLine, lastColumn);
   if (m_elements.empty()) return fail(L"no root element", E_FAIL, 0, 0);
   for (Element& element : m_elements) TrimXmlSpace(element.text);
   return true;

@@ -50,6 +50,34 @@ std::wstring Unquote(std::wstring value) {
   return value;
 }
 
+// Where a node starts and what it is, to tell a reader that moves on from one
+// that answers the same node again.
+struct NodeMark {
+  UINT line = 0;
+  UINT column = 0;
+  XmlNodeType type = XmlNodeType_None;
+  std::wstring value;
+  bool operator==(const NodeMark& other) const {
+    return line == other.line && column == other.column && type == other.type && value == other.value;
+  }
+};
+
+NodeMark MarkOf(IXmlReader* reader, XmlNodeType type) {
+  NodeMark mark;
+  mark.type = type;
+  reader->GetLineNumber(&mark.line);
+  reader->GetLinePosition(&mark.column);
+  const wchar_t* name = nullptr;
+  const wchar_t* value = nullptr;
+  UINT length = 0;
+  if (type == XmlNodeType_Element || type == XmlNodeType_EndElement) {
+    if (SUCCEEDED(reader->GetLocalName(&name, &length)) && name != nullptr) mark.value.assign(name, length);
+  } else if (SUCCEEDED(reader->GetValue(&value, &length)) && value != nullptr) {
+    mark.value.assign(value, length);
+  }
+  return mark;
+}
+
 }  // namespace
 
 bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
@@ -81,23 +109,18 @@ bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
   if (FAILED(hr)) return fail(L"the XML text cannot be read", hr, 0, 0);
 
   // Some XmlLite builds answer the last node again and again at the end of
-  // an unterminated text instead of failing; a node that does not move on,
+  // an unterminated text instead of failing: the same node twice in a row,
   // or more nodes than the text has bytes, ends the read as malformed.
   const size_t maxNodes = bytes.size() + 16;
   size_t nodes = 0;
-  UINT lastLine = 0;
-  UINT lastColumn = 0;
+  NodeMark last;
   std::vector<size_t> open;
   XmlNodeType type;
   while ((hr = reader->Read(&type)) == S_OK) {
-    UINT line = 0;
-    UINT column = 0;
-    reader->GetLineNumber(&line);
-    reader->GetLinePosition(&column);
-    if ((nodes > 0 && line == lastLine && column == lastColumn) || ++nodes > maxNodes)
-      return fail(L"not well-formed XML (unexpected end of the text)", MX_E_INPUTEND, line, column);
-    lastLine = line;
-    lastColumn = column;
+    const NodeMark mark = MarkOf(reader.Get(), type);
+    if ((nodes > 0 && mark == last) || ++nodes > maxNodes)
+      return fail(L"not well-formed XML (unexpected end of the text)", MX_E_INPUTEND, mark.line, mark.column);
+    last = mark;
     if (type == XmlNodeType_Element) {
       Element element;
       const wchar_t* text = nullptr;
@@ -133,7 +156,7 @@ bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
     return fail(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED) ? L"a DTD is not allowed in a configuration file" : L"not well-formed XML", hr,
                 line, column);
   }
-  if (!open.empty()) return fail(L"not well-formed XML (unclosed element)", MX_E_INPUTEND, lastLine, lastColumn);
+  if (!open.empty()) return fail(L"not well-formed XML (unclosed element)", MX_E_INPUTEND, last.line, last.column);
   if (m_elements.empty()) return fail(L"no root element", E_FAIL, 0, 0);
   for (Element& element : m_elements) TrimXmlSpace(element.text);
   return true;

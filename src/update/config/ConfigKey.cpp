@@ -1,0 +1,18 @@
+#include "update/config/ConfigKey.h"
+
+#include <windows.h>
+
+#include "framework/RegistryFile.h"
+#include "module/Module.h"
+
+namespace Brisa {
+
+std::string ConfigFileKey() {
+  wchar_t hint[kPathChars] = {};
+  CopyDllRegistryPath(hint, kPathChars);
+  wchar_t registryFile[kPathChars] = {};
+  LocateRegistryFile(hint, registryFile);
+  return ConfigFileKeyFrom(registryFile);
+}
+
+}  // namespace Brisa

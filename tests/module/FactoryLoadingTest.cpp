@@ -1,0 +1,48 @@
+// A host with nothing but the module and a registry file beside it finds the
+// factory library through the file, or traces the failure at every try.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestFiles.h"
+
+namespace {
+
+bool CopyInto(const TempDirectory& dir, const std::wstring& from, const std::wstring& to) {
+  return CopyFileW((TestProgramDirectory() + from).c_str(), dir.Child(to).c_str(), FALSE) != FALSE;
+}
+
+ChildResult RunProbe(const TempDirectory& dir, const std::wstring& factoryName) {
+  return RunChild(L"\"" + dir.Child(L"module-factory-probe.exe") + L"\" \"" + factoryName + L"\"", dir.path());
+}
+
+TEST(FactoryLoading, WithoutARegistryFileEveryTryTracesTheFailure) {
+  TempDirectory dir;
+  ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
+  ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
+  const ChildResult result = RunProbe(dir, L"FakeFact.dll");
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  EXPECT_NE(result.output.find("load-failures=3"), std::string::npos) << result.output;
+}
+
+TEST(FactoryLoading, RelativeRedirectAndATrimmedBareNameReachTheFactory) {
+  TempDirectory dir;
+  ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
+  ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
+  ASSERT_TRUE(CopyInto(dir, L"FakeFact.dll", L"conf\\my fact.dll"));
+  dir.WriteFile(L"Brisa.ini", "[Redirect]\r\nPath=conf\\other.ini\r\n");
+  // Its own redirect is not read; the library entry has blanks around it.
+  dir.WriteFile(L"conf\\other.ini", "[Redirect]\r\nPath=C:\\never\\read.ini\r\n[361]\r\nDLL=  \tmy fact.dll  \r\n");
+
+  const ChildResult result = RunProbe(dir, L"my fact.dll");
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  EXPECT_NE(result.output.find("load-failures=0"), std::string::npos) << result.output;
+  // Loaded once and kept: one factory creation for three pointers.
+  const std::string created = "export CreateComponent id=361 creator=0";
+  EXPECT_EQ(result.output.find(created), result.output.rfind(created)) << result.output;
+  EXPECT_NE(result.output.find(created), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("RegisterSingleton id=33554457"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("NotifyModuleIdle"), std::string::npos) << result.output;
+}
+
+}  // namespace

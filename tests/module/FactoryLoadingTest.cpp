@@ -25,6 +25,17 @@ TEST(FactoryLoading, WithoutARegistryFileEveryTryTracesTheFailure) {
   EXPECT_NE(result.output.find("load-failures=3"), std::string::npos) << result.output;
 }
 
+TEST(FactoryLoading, LibraryWithoutTheExportIsTraced) {
+  TempDirectory dir;
+  ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
+  ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
+  dir.WriteFile(L"Brisa.ini", "[361]\r\nDLL=C:\\windows\\system32\\version.dll\r\n");
+  const ChildResult result = RunProbe(dir, L"none");
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  EXPECT_NE(result.output.find("missing-export=3"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("factory-failures=3"), std::string::npos) << result.output;
+}
+
 TEST(FactoryLoading, RelativeRedirectAndATrimmedBareNameReachTheFactory) {
   TempDirectory dir;
   ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));

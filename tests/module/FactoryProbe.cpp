@@ -20,6 +20,8 @@ int wmain(int argc, wchar_t** argv) {
   Brisa::IComponent* wrapper = module.Create(33554457);  // singleton announcement: one pointer
   wrapper->Release(TRUE);                  // idle notice: one pointer
   printf("load-failures=%zu\n", trace.Count("[Brisa_Error] Load BrisaFact.dll Fail.\n"));
+  printf("missing-export=%zu\n", trace.Count("[Brisa_Error] Can't find CreateComponent().\n"));
+  printf("factory-failures=%zu\n", trace.Count("[Brisa_Error] Create ComponentFactory in BrisaFact.dll Fail\n"));
 
   if (argc > 1) {
     HMODULE factory = GetModuleHandleW(argv[1]);

@@ -206,6 +206,18 @@ TEST(ComponentRegistry, CreatorAnsweringNullTracesAndRecordsNothing) {
   EXPECT_TRUE(BrisaDllCanUnloadNow());
 }
 
+TEST(ComponentPointer, ZeroIdIsTracedAndStillAsked) {
+  static std::vector<std::wstring> lines;
+  SetModuleTraceHook([](const wchar_t* line) { lines.emplace_back(line); });
+  SetFactoryHandle(GetModuleHandleW(nullptr));  // no "CreateComponent" export here
+  TBrisaPtr<IComponent, 1> holder(nullptr, 0);
+  SetModuleTraceHook(nullptr);
+  EXPECT_FALSE(holder);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], L"[Brisa_Error] TBrisaPtr with ComponentId = 0\n");
+  EXPECT_EQ(lines[1], L"[Brisa_Error] Can't find CreateComponent().\n");
+}
+
 TEST(ModuleTraceFormat, UsesMicrosoftWideRulesAndCutsAt1023) {
   static std::wstring last;
   SetModuleTraceHook([](const wchar_t* line) { last = line; });

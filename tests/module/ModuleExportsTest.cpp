@@ -204,6 +204,19 @@ TEST_F(ModuleExports, FactoryThatTakesAComponentBackIsNotAskedToReleaseIt) {
   }
 }
 
+TEST_F(ModuleExports, FactoryExportAnsweringNullIsTracedAndTriedAgain) {
+  factory.SetExportAnswersNull(TRUE);
+  DebugOutputCapture trace;
+  module.Create(kFixer)->Release(FALSE);  // the idle notice needs the factory
+  EXPECT_EQ(trace.Count("[Brisa_Error] CreateComponent(ComponentId=361) return null.\n"), 1u) << trace.Text();
+  EXPECT_EQ(trace.Count("[Brisa_Error] Create ComponentFactory in BrisaFact.dll Fail\n"), 1u);
+  EXPECT_EQ(factory.Take().find(L"NotifyModuleIdle"), std::wstring::npos);
+
+  factory.SetExportAnswersNull(FALSE);
+  module.Create(kFixer)->Release(FALSE);
+  EXPECT_NE(factory.Take().find(L"NotifyModuleIdle"), std::wstring::npos) << "the next pointer loads it";
+}
+
 TEST_F(ModuleExports, UnloadReportsEveryLiveComponent) {
   IComponent* fixer = module.Create(kFixer, 0x11);
   IComponent* box = module.Create(kMessageBox, 0x22);

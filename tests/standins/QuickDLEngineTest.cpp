@@ -193,6 +193,8 @@ TEST_F(QuickDLEngineTest, FailuresLeaveNoFileAndEndOnceWithTheirCode) {
        "/data.bin", L"x.bin", Brisa::kQuickDLErrorIncomplete},
       {"redirect-to-nowhere", [](HttpServer& s) { s.AddRedirect("/gone.bin", "/missing.bin"); }, "/gone.bin",
        L"x.bin", 404},
+      {"redirect-loop", [](HttpServer& s) { s.AddRedirect("/loop.bin", "/loop.bin"); }, "/loop.bin", L"x.bin",
+       Brisa::kQuickDLErrorRedirect},
       {"folder-missing", nullptr, "/data.bin", L"no\\such\\folder\\x.bin", Brisa::kQuickDLErrorWriteFile},
       {"target-is-a-folder", nullptr, "/data.bin", L"a folder", Brisa::kQuickDLErrorWriteFile},
       {"connection-refused", nullptr, refusedUrl, L"x.bin", Brisa::kQuickDLErrorConnect},

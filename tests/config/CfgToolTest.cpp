@@ -1,0 +1,108 @@
+// cfgtool.exe as the people who deploy the launcher use it: encrypt, decrypt,
+// read a value, and the errors for a wrong key, a damaged file or bad XML.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ConfigTestSupport.h"
+
+using ConfigTest::Quote;
+using ConfigTest::RunTool;
+using StandInTest::TempFolder;
+
+namespace {
+
+const char kXml[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<CommonConfig><notice><SurveyURL>https://example.com/s?\xE4\xB8\xAD</SurveyURL></notice></CommonConfig>\r\n";
+
+class CfgToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_plain = m_dir.Write(L"commonconfig.xml", kXml);
+    m_sealed = m_dir.Child(L"commonconfig.cfg");
+  }
+  ConfigTest::ToolResult Run(const std::wstring& arguments) { return RunTool(arguments); }
+
+  TempFolder m_dir;
+  std::wstring m_plain;
+  std::wstring m_sealed;
+};
+
+TEST_F(CfgToolTest, EncryptsDecryptsAndReadsBack) {
+  ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(m_sealed)).exitCode, 0u);
+  const std::string sealed = StandInTest::ReadBytes(m_sealed);
+  EXPECT_EQ(sealed.compare(0, 4, "VXCF"), 0);
+  EXPECT_EQ(sealed.find("SurveyURL"), std::string::npos);
+
+  const ConfigTest::ToolResult value = Run(L"get " + Quote(m_sealed) + L" notice\\SurveyURL");
+  EXPECT_EQ(value.exitCode, 0u);
+  EXPECT_EQ(value.output, "https://example.com/s?\xE4\xB8\xAD\n");
+
+  const std::wstring back = m_dir.Child(L"back.xml");
+  ASSERT_EQ(Run(L"decrypt " + Quote(m_sealed) + L" " + Quote(back)).exitCode, 0u);
+  EXPECT_EQ(StandInTest::ReadBytes(back), kXml);
+
+  // Sealing twice gives different files (fresh salt and nonce) of the same text.
+  const std::wstring again = m_dir.Child(L"again.cfg");
+  ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(again)).exitCode, 0u);
+  EXPECT_NE(StandInTest::ReadBytes(again), sealed);
+}
+
+TEST_F(CfgToolTest, UsesTheKeyGivenOrTheRegistryFilesKey) {
+  const std::wstring registry = m_dir.Write(L"Brisa.ini", "[XMLConfig]\r\nKey=site key 7\r\n");
+  ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(m_sealed) + L" --registry " + Quote(registry)).exitCode,
+            0u);
+  EXPECT_EQ(Run(L"get " + Quote(m_sealed) + L" notice\\SurveyURL --key \"site key 7\"").exitCode, 0u);
+  EXPECT_EQ(Run(L"get " + Quote(m_sealed) + L" notice\\SurveyURL --registry " + Quote(registry)).exitCode, 0u);
+  EXPECT_EQ(Run(L"get " + Quote(m_sealed) + L" notice\\SurveyURL").exitCode, 4u);  // the default key
+  // A plain file is read with --plain only.
+  EXPECT_EQ(Run(L"get " + Quote(m_plain) + L" notice\\SurveyURL --plain").exitCode, 0u);
+  EXPECT_EQ(Run(L"get " + Quote(m_plain) + L" notice\\SurveyURL").exitCode, 5u);
+}
+
+TEST_F(CfgToolTest, ExplainsEveryFailure) {
+  ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(m_sealed)).exitCode, 0u);
+  std::string damaged = StandInTest::ReadBytes(m_sealed);
+  damaged[damaged.size() - 20] ^= 0x01;
+  const std::wstring damagedPath = m_dir.Write(L"damaged.cfg", damaged);
+  const std::wstring badXml = m_dir.Write(L"bad.xml", "<CommonConfig><notice></CommonConfig>");
+
+  struct FailureCase {
+    std::wstring arguments;
+    DWORD exitCode;
+    const char* message;
+  };
+  const FailureCase cases[] = {
+      {L"get " + Quote(m_sealed) + L" notice\\Missing", 3, "no value at notice\\Missing"},
+      {L"get " + Quote(m_sealed) + L" notice\\SurveyURL --key wrong", 4, "the key does not match this file"},
+      {L"decrypt " + Quote(m_sealed) + L" " + Quote(m_dir.Child(L"x.xml")) + L" --key wrong", 4,
+       "the key does not match this file"},
+      {L"get " + Quote(damagedPath) + L" notice\\SurveyURL", 5, "the file is damaged"},
+      {L"get " + Quote(m_dir.Child(L"none.cfg")) + L" a", 2, "no such file"},
+      {L"encrypt " + Quote(badXml) + L" " + Quote(m_dir.Child(L"bad.cfg")), 6, "not well-formed XML"},
+      {L"encrypt " + Quote(m_sealed) + L" " + Quote(m_dir.Child(L"twice.cfg")), 1, "is already encrypted"},
+      {L"get " + Quote(m_sealed), 1, "usage:"},
+      {L"get " + Quote(m_sealed) + L" a --key", 1, "--key needs a value"},
+      {L"get " + Quote(m_sealed) + L" a --plain --key k", 1, "--plain takes no key"},
+      {L"rewrite a b", 1, "usage:"},
+  };
+  for (const FailureCase& c : cases) {
+    const ConfigTest::ToolResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  }
+  EXPECT_FALSE(StandInTest::FileExists(m_dir.Child(L"bad.cfg")));
+  EXPECT_FALSE(StandInTest::FileExists(m_dir.Child(L"x.xml")));
+}
+
+TEST_F(CfgToolTest, AFailedEncryptionLeavesTheExistingFileAsItWas) {
+  ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(m_sealed)).exitCode, 0u);
+  const std::string before = StandInTest::ReadBytes(m_sealed);
+  const std::wstring badXml = m_dir.Write(L"bad.xml", "<CommonConfig>");
+  EXPECT_EQ(Run(L"encrypt " + Quote(badXml) + L" " + Quote(m_sealed)).exitCode, 6u);
+  EXPECT_EQ(StandInTest::ReadBytes(m_sealed), before);
+  EXPECT_EQ(m_dir.ListNames(), L"bad.xml commonconfig.cfg commonconfig.xml");
+}
+
+}  // namespace

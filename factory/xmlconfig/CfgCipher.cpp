@@ -108,11 +108,6 @@ struct GcmInfo {
   }
 };
 
-// A zero-length message is still authenticated; BCrypt wants a valid pointer.
-PUCHAR DataOrDummy(const std::vector<BYTE>& bytes, BYTE* dummy) {
-  return bytes.empty() ? dummy : const_cast<PUCHAR>(bytes.data());
-}
-
 }  // namespace
 
 const wchar_t* DescribeCfgStatus(CfgStatus status) {
@@ -160,11 +155,14 @@ CfgStatus SealConfig(const std::string& key, const std::vector<BYTE>& plain, std
   if (!aes || !OpenGcmKey(aes, keys, aesKey)) return CfgStatus::kCryptoUnavailable;
   BYTE* tag = out.data() + kHeaderSize + plain.size();
   GcmInfo gcm(header, tag);
-  BYTE dummy = 0;
+  // A zero-length text is still authenticated; BCrypt wants valid pointers.
+  BYTE dummyIn = 0;
+  BYTE dummyOut = 0;
   ULONG written = 0;
-  BYTE* cipher = plain.empty() ? &dummy : out.data() + kHeaderSize;
-  if (!Succeeded(BCryptEncrypt(aesKey.get(), DataOrDummy(plain, &dummy), static_cast<ULONG>(plain.size()),
-                               &gcm.info, nullptr, 0, cipher, static_cast<ULONG>(plain.size()), &written, 0)) ||
+  PUCHAR text = plain.empty() ? &dummyIn : const_cast<PUCHAR>(plain.data());
+  PUCHAR cipher = plain.empty() ? &dummyOut : out.data() + kHeaderSize;
+  if (!Succeeded(BCryptEncrypt(aesKey.get(), text, static_cast<ULONG>(plain.size()), &gcm.info, nullptr, 0, cipher,
+                               static_cast<ULONG>(plain.size()), &written, 0)) ||
       written != plain.size())
     return CfgStatus::kCryptoUnavailable;
   sealed.swap(out);
@@ -183,7 +181,7 @@ CfgStatus UnsealConfig(const std::string& key, const std::vector<BYTE>& sealed, 
 
   DerivedKeys keys;
   if (!DeriveKeys(key, salt, iterations, keys)) return CfgStatus::kCryptoUnavailable;
-  // Not secret-dependent timing worth guarding: the check value is public.
+  // The check value is stored in the file, so comparing it leaks nothing.
   if (memcmp(check, keys.check(), kCheckSize) != 0) return CfgStatus::kWrongKey;
 
   AlgorithmHandle aes(BCRYPT_AES_ALGORITHM, 0);

@@ -43,7 +43,6 @@ const char kCommonXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <DLServiceServer>a234567890123456789012345678901</DLServiceServer>
     <StunServer>a2345678901234567890123456789012</StunServer>
     <NetServiceServer>net.dl.example.com</NetServiceServer>
-    <NetServiceHttpServer>net.dl.example.com</NetServiceHttpServer>
     <HelloServer>hello.dl.example.com</HelloServer>
     <ConnServer>conn.dl.example.com</ConnServer>
     <ServiceServer>svc.dl.example.com</ServiceServer>
@@ -323,7 +322,7 @@ TEST_F(ConfigReadersTest, LogsWhatTheUpdateReadersRead) {
   EXPECT_EQ(log.find(Brisa::kDefaultConfigKey), std::string::npos);
 }
 
-TEST_F(ConfigReadersTest, ReadsTheNineDownloadServerHosts) {
+TEST_F(ConfigReadersTest, ReadsTheDownloadServerHosts) {
   struct ServerCase {
     DownloadServer server;
     size_t capacity;
@@ -334,7 +333,6 @@ TEST_F(ConfigReadersTest, ReadsTheNineDownloadServerHosts) {
       {DownloadServer::kServiceFirst, 32, L"a234567890123456789012345678901"},  // 31 characters fit
       {DownloadServer::kStun, 32, nullptr},                                      // 32 do not
       {DownloadServer::kNetService, 256, L"net.dl.example.com"},
-      {DownloadServer::kNetServiceHttp, 256, L"net.dl.example.com"},
       {DownloadServer::kHello, 256, L"hello.dl.example.com"},
       {DownloadServer::kConnection, 256, L"conn.dl.example.com"},
       {DownloadServer::kFurtherService, 256, L"svc.dl.example.com"},
@@ -347,14 +345,18 @@ TEST_F(ConfigReadersTest, ReadsTheNineDownloadServerHosts) {
     EXPECT_EQ(Text(field), c.host != nullptr ? c.host : L"") << static_cast<int>(c.server);
   }
   EXPECT_NE(LogText().find("Key=StunServer is longer than 31 characters"), std::string::npos);
+  wchar_t field[256] = L"keep";
+  EXPECT_FALSE(m_common.GetDownloadServerHost(static_cast<DownloadServer>(Brisa::kDownloadServerCount), field, 256));
+  EXPECT_EQ(Text(field), L"keep");
 
   // Without the section every field stays empty.
   TempFolder bare;
   ASSERT_FALSE(WriteSealed(bare, L"commonconfig.cfg", "<CommonConfig/>").empty());
   m_common.Retarget(bare.path().c_str());
-  wchar_t field[32] = {};
+  field[0] = L'\0';
   EXPECT_FALSE(m_common.GetDownloadServerHost(DownloadServer::kTcpConnection, field, 32));
   EXPECT_EQ(Text(field), L"");
+  EXPECT_NE(LogText().find("Key=TcpConnServer is not configured"), std::string::npos);
 }
 
 // Without an XML configuration service (here: no factory library at all)

@@ -25,7 +25,7 @@ BOOL ErrorTipPath(wchar_t* path, int errorCode, const wchar_t* key) {
 }  // namespace
 
 const wchar_t* const kDownloadServerKeys[kDownloadServerCount] = {
-    L"TcpConnServer", L"DLServiceServer", L"StunServer",    L"NetServiceServer", L"NetServiceHttpServer",
+    L"TcpConnServer", L"DLServiceServer", L"StunServer",    L"NetServiceServer",
     L"HelloServer",   L"ConnServer",      L"ServiceServer", L"ReportServer",
 };
 
@@ -92,7 +92,10 @@ BOOL CCommonConfig::CAssist::GetDownloadServerHost(DownloadServer server, wchar_
   wchar_t path[kValuePathChars];
   if (!JoinValuePath(path, kDownloadServersSection, kDownloadServerKeys[index])) return FALSE;
   const wchar_t* value = m_pXMLConfig->GetString(kCommonConfigFile, path, nullptr);
-  if (value == nullptr || value[0] == L'\0') return FALSE;
+  if (value == nullptr || value[0] == L'\0') {
+    LogTrace(L"CCommonConfig::GetDownloadServerHost, Key=%s is not configured", kDownloadServerKeys[index]);
+    return FALSE;
+  }
   if (wcslen(value) >= capacity) {
     LogError(L"CCommonConfig::GetDownloadServerHost, Key=%s is longer than %d characters and is not used",
              kDownloadServerKeys[index], static_cast<int>(capacity) - 1);

@@ -57,21 +57,22 @@ class ConfigReaderBase : public FileOperator<ConfigReaderBase>,
   void Open();
 };
 
-// The nine default servers of the download service, in the order of the
-// download engine's configuration record; each is a value of the section
-// "DownloadServers" of commonconfig.cfg (see kDownloadServerKeys).
+// The default servers of the download service, in the order of the download
+// engine's configuration record; each is a value of the section
+// "DownloadServers" of commonconfig.cfg (keys in kDownloadServerKeys). The
+// record has nine server fields: the network service server fills two of
+// them (ports 8000 and 80), so eight host names are configured.
 enum class DownloadServer : int {
-  kTcpConnection,   // 31 characters, port 443
-  kServiceFirst,    // 31 characters, port 8000
-  kStun,            // 31 characters, port 8000
-  kNetService,      // 255 characters, port 8000
-  kNetServiceHttp,  // 255 characters, port 80 (the same server as kNetService)
-  kHello,           // 255 characters, ports 8000 and 443
-  kConnection,      // 255 characters, port 443
-  kFurtherService,  // 255 characters, port 443
-  kReport,          // 255 characters, port 443
+  kTcpConnection,   // "TcpConnServer", 32-character field, port 443
+  kServiceFirst,    // "DLServiceServer", 32, port 8000
+  kStun,            // "StunServer", 32, port 8000
+  kNetService,      // "NetServiceServer", 256, ports 8000 and 80 (two fields)
+  kHello,           // "HelloServer", 256, ports 8000 and 443
+  kConnection,      // "ConnServer", 256, port 443
+  kFurtherService,  // "ServiceServer", 256, port 443
+  kReport,          // "ReportServer", 256, port 443
 };
-constexpr int kDownloadServerCount = 9;
+constexpr int kDownloadServerCount = 8;
 constexpr wchar_t kDownloadServersSection[] = L"DownloadServers";
 extern const wchar_t* const kDownloadServerKeys[kDownloadServerCount];
 
@@ -91,8 +92,9 @@ class CCommonConfig::CAssist : public ConfigReaderBase, public TLogHelp<CCommonC
   void GetString(const wchar_t* section, const wchar_t* key, wchar_t* output, size_t capacity,
                  const wchar_t* defaultText);
   // The host name of one default download server into output (its field's
-  // capacity: 32 or 256 characters). 1 when copied; 0 when it is not
-  // configured (output untouched) or does not fit (output untouched, logged).
+  // capacity: 32 or 256 characters). 1 when copied; 0, with output untouched
+  // and the reason logged, when it is not configured (absent or empty) or
+  // does not fit.
   BOOL GetDownloadServerHost(DownloadServer server, wchar_t* output, size_t capacity);
 };
 

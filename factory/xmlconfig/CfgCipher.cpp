@@ -80,9 +80,8 @@ bool DeriveKeys(const std::string& key, const BYTE* salt, DWORD iterations, Deri
   if (!hmac) return false;
   // BCrypt takes non-const buffers but does not write them.
   auto* password = reinterpret_cast<PUCHAR>(const_cast<char*>(key.data()));
-  return Succeeded(BCryptDeriveKeyPBKDF2(hmac.get(), password, static_cast<ULONG>(key.size()),
-                                         const_cast<PUCHAR>(salt), kSaltSize, iterations, out.bytes,
-                                         sizeof(out.bytes), 0));
+  return Succeeded(BCryptDeriveKeyPBKDF2(hmac.get(), password, static_cast<ULONG>(key.size()), const_cast<PUCHAR>(salt),
+                                         kSaltSize, iterations, out.bytes, sizeof(out.bytes), 0));
 }
 
 bool OpenGcmKey(const AlgorithmHandle& aes, const DerivedKeys& keys, KeyHandle& key) {
@@ -90,8 +89,8 @@ bool OpenGcmKey(const AlgorithmHandle& aes, const DerivedKeys& keys, KeyHandle& 
                                    reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
                                    sizeof(BCRYPT_CHAIN_MODE_GCM), 0)))
     return false;
-  return Succeeded(BCryptGenerateSymmetricKey(aes.get(), key.put(), nullptr, 0,
-                                              const_cast<PUCHAR>(keys.aesKey()), kAesKeySize, 0));
+  return Succeeded(
+      BCryptGenerateSymmetricKey(aes.get(), key.put(), nullptr, 0, const_cast<PUCHAR>(keys.aesKey()), kAesKeySize, 0));
 }
 
 // The GCM parameters of one call; the header is authenticated, not encrypted.
@@ -195,9 +194,9 @@ CfgStatus UnsealConfig(const std::string& key, const std::vector<BYTE>& sealed, 
   BYTE dummyOut = 0;
   ULONG written = 0;
   PUCHAR cipher = cipherSize == 0 ? &dummyIn : const_cast<PUCHAR>(sealed.data() + kHeaderSize);
-  NTSTATUS status = BCryptDecrypt(aesKey.get(), cipher, static_cast<ULONG>(cipherSize), &gcm.info, nullptr, 0,
-                                  cipherSize == 0 ? &dummyOut : out.data(), static_cast<ULONG>(cipherSize),
-                                  &written, 0);
+  NTSTATUS status =
+      BCryptDecrypt(aesKey.get(), cipher, static_cast<ULONG>(cipherSize), &gcm.info, nullptr, 0,
+                    cipherSize == 0 ? &dummyOut : out.data(), static_cast<ULONG>(cipherSize), &written, 0);
   if (!Succeeded(status) || written != cipherSize) {
     SecureZeroMemory(out.data(), out.size());
     return CfgStatus::kDamaged;

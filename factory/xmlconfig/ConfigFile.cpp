@@ -60,13 +60,14 @@ LoadOutcome ReadFileBytes(const std::wstring& path, std::vector<BYTE>& bytes) {
     return Failure(LoadError::kUnreadable, WithSystemError(L"cannot be opened", error));
   }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size)) return Failure(LoadError::kUnreadable, WithSystemError(L"no size", GetLastError()));
+  if (!GetFileSizeEx(file.get(), &size))
+    return Failure(LoadError::kUnreadable, WithSystemError(L"no size", GetLastError()));
   if (size.QuadPart > kMaxConfigFileBytes)
     return Failure(LoadError::kUnreadable, L"larger than " + std::to_wstring(kMaxConfigFileBytes) + L" bytes");
   bytes.resize(static_cast<size_t>(size.QuadPart));
   DWORD read = 0;
-  if (!bytes.empty() && (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                         read != bytes.size())) {
+  if (!bytes.empty() &&
+      (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())) {
     bytes.clear();
     return Failure(LoadError::kUnreadable, WithSystemError(L"cannot be read", GetLastError()));
   }

@@ -28,16 +28,21 @@ bool ParseNumber(const wchar_t* text, int& value) {
   int digits = 0;
   for (;; ++text, ++digits) {
     int digit;
-    if (*text >= L'0' && *text <= L'9') digit = *text - L'0';
-    else if (hex && *text >= L'a' && *text <= L'f') digit = *text - L'a' + 10;
-    else if (hex && *text >= L'A' && *text <= L'F') digit = *text - L'A' + 10;
-    else break;
+    if (*text >= L'0' && *text <= L'9')
+      digit = *text - L'0';
+    else if (hex && *text >= L'a' && *text <= L'f')
+      digit = *text - L'a' + 10;
+    else if (hex && *text >= L'A' && *text <= L'F')
+      digit = *text - L'A' + 10;
+    else
+      break;
     magnitude = magnitude * (hex ? 16 : 10) + digit;
     if (magnitude > limit) return false;
   }
   while (IsSpace(*text)) ++text;
   if (digits == 0 || *text != L'\0') return false;
-  value = negative ? static_cast<int>(0u - static_cast<unsigned>(magnitude)) : static_cast<int>(static_cast<unsigned>(magnitude));
+  value = negative ? static_cast<int>(0u - static_cast<unsigned>(magnitude))
+                   : static_cast<int>(static_cast<unsigned>(magnitude));
   return true;
 }
 
@@ -60,10 +65,12 @@ class CXMLConfigService : public TStandIn<Brisa::ITXMLConfig> {
     m_keyed = key != nullptr && keyLength > 0;
     if (m_keyed) m_key.assign(key, keyLength);
     // The key itself is never written anywhere.
-    FactoryLog(kFactoryLogTrace, L"[XMLConfig] Open %s (%s)", m_folder.c_str(), m_keyed ? L"encrypted files" : L"plain files");
+    FactoryLog(kFactoryLogTrace, L"[XMLConfig] Open %s (%s)", m_folder.c_str(),
+               m_keyed ? L"encrypted files" : L"plain files");
     const DWORD attributes = GetFileAttributesW(m_folder.c_str());
     if (m_folder.empty() || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-      FactoryLog(kFactoryLogError, L"[XMLConfig] folder \"%s\" does not exist; every value is absent", m_folder.c_str());
+      FactoryLog(kFactoryLogError, L"[XMLConfig] folder \"%s\" does not exist; every value is absent",
+                 m_folder.c_str());
   }
 
   int GetInt(const wchar_t* fileName, const wchar_t* valuePath, int defaultValue) override {

@@ -153,8 +153,9 @@ bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
     UINT column = 0;
     reader->GetLineNumber(&line);
     reader->GetLinePosition(&column);
-    return fail(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED) ? L"a DTD is not allowed in a configuration file" : L"not well-formed XML", hr,
-                line, column);
+    return fail(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED) ? L"a DTD is not allowed in a configuration file"
+                                                               : L"not well-formed XML",
+                hr, line, column);
   }
   if (!open.empty()) return fail(L"not well-formed XML (unclosed element)", MX_E_INPUTEND, last.line, last.column);
   if (m_elements.empty()) return fail(L"no root element", E_FAIL, 0, 0);

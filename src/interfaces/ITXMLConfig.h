@@ -19,8 +19,7 @@ struct ITXMLConfig : IComponent {
   // slot 11: the value text, or defaultValue when it is absent (may be null).
   // The text stays valid until the next Open or the release of the service;
   // callers copy it at once.
-  virtual const wchar_t* GetString(const wchar_t* fileName, const wchar_t* valuePath,
-                                   const wchar_t* defaultValue) = 0;
+  virtual const wchar_t* GetString(const wchar_t* fileName, const wchar_t* valuePath, const wchar_t* defaultValue) = 0;
 };
 
 }  // namespace Brisa

@@ -331,7 +331,7 @@ TEST_F(ConfigReadersTest, ReadsTheDownloadServerHosts) {
   const ServerCase cases[] = {
       {DownloadServer::kTcpConnection, 32, L"tcp.dl.example.com"},
       {DownloadServer::kServiceFirst, 32, L"a234567890123456789012345678901"},  // 31 characters fit
-      {DownloadServer::kStun, 32, nullptr},                                      // 32 do not
+      {DownloadServer::kStun, 32, nullptr},                                     // 32 do not
       {DownloadServer::kNetService, 256, L"net.dl.example.com"},
       {DownloadServer::kHello, 256, L"hello.dl.example.com"},
       {DownloadServer::kConnection, 256, L"conn.dl.example.com"},
@@ -391,8 +391,8 @@ TEST(ConfigReaders, WithoutServiceNumbersAreZeroAndTextsUntouched) {
 // The key is a setting of the registry file; the built-in one is only its default.
 TEST(ConfigReaders, TheKeyComesFromTheRegistryFile) {
   TempFolder dir;
-  ASSERT_FALSE(WriteSealed(dir, L"commonconfig.cfg", "<c><safe><minappid>8</minappid></safe></c>",
-                           L"deployment-key-1").empty());
+  ASSERT_FALSE(
+      WriteSealed(dir, L"commonconfig.cfg", "<c><safe><minappid>8</minappid></safe></c>", L"deployment-key-1").empty());
   const std::wstring registry = ConfigTest::WriteRegistryFile(dir, "[XMLConfig]\r\nKey=deployment-key-1\r\n");
   SetDLLRegistry(registry.c_str());
   CCommonConfig::CAssist common;
@@ -417,8 +417,9 @@ TEST(SettingsSources, ReadsTheGameVersionFromThePlainVersionFile) {
   EXPECT_EQ(Brisa::ReadGameVersion(empty.path().c_str()), L"");
   EXPECT_EQ(Brisa::ReadGameVersion(nullptr), L"");
   // UTF-16 with BOM is read as well.
-  const std::wstring wide = L"<VersionUpdateData><ClientConf><VersionData><Version>9.8</Version>"
-                            L"</VersionData></ClientConf></VersionUpdateData>";
+  const std::wstring wide =
+      L"<VersionUpdateData><ClientConf><VersionData><Version>9.8</Version>"
+      L"</VersionData></ClientConf></VersionUpdateData>";
   std::string utf16 = "\xFF\xFE";
   for (wchar_t c : wide) utf16 += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
   empty.Write(L"mmog_data.xml", utf16);

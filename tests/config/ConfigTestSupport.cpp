@@ -62,7 +62,8 @@ ToolResult RunTool(const std::wstring& arguments) {
   writeEnd.reset();
   char buffer[4096];
   DWORD read = 0;
-  while (ReadFile(readEnd.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) result.output.append(buffer, read);
+  while (ReadFile(readEnd.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+    result.output.append(buffer, read);
   WaitForSingleObject(processHandle.get(), 60000);
   GetExitCodeProcess(processHandle.get(), &result.exitCode);
   return result;

@@ -3,6 +3,7 @@
 // refuse without harm.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,21 @@ TEST_F(XMLConfigServiceTest, ReadsNumbersInDecimalAndHexadecimal) {
     int expected;  // -999: the default
   };
   const NumberCase cases[] = {
-      {"12", 12},           {" -7 ", -7},         {"+3", 3},
-      {"0x1F", 31},         {"0XfF", 255},        {"2147483647", 2147483647},
-      {"-2147483648", INT_MIN}, {"0xFFFFFFFF", -1}, {"2147483648", -999},
-      {"0x100000000", -999}, {"12abc", -999},     {"", -999},
-      {"-", -999},          {"0x", -999},         {"1 2", -999},
+      {"12", 12},
+      {" -7 ", -7},
+      {"+3", 3},
+      {"0x1F", 31},
+      {"0XfF", 255},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT_MIN},
+      {"0xFFFFFFFF", -1},
+      {"2147483648", -999},
+      {"0x100000000", -999},
+      {"12abc", -999},
+      {"", -999},
+      {"-", -999},
+      {"0x", -999},
+      {"1 2", -999},
   };
   std::string xml = "<root>";
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
@@ -81,7 +92,7 @@ TEST_F(XMLConfigServiceTest, FollowsPathsWithFiltersAndRefusesMalformedOnes) {
       {L"UpdateConfig\\ErrorTips[ErrorCode=\"2\"]\\Notice", L"two"},  // a quoted value
       {L"UpdateConfig\\ErrorTips[ErrorCode=3]\\Notice", L"<default>"},
       {L"UpdateConfig\\ErrorTips[ErrorCode=01]\\Notice", L"<default>"},  // values compare as written
-      {L"ErrorTips[ErrorCode=1]\\Notice", L"one"},  // beneath the root
+      {L"ErrorTips[ErrorCode=1]\\Notice", L"one"},                       // beneath the root
       {L"updateconfig\\section\\key", L"first"},
       {L"Section\\Other", L"second section"},  // the second element of a name is searched too
       {L"Mixed", L"text  more"},
@@ -127,8 +138,18 @@ TEST_F(XMLConfigServiceTest, RefusesFilesItCannotUse) {
       {"truncated", good.substr(0, good.size() - 1)},
       {"only the header", good.substr(0, 40)},
       {"empty", ""},
-      {"a changed header", [&] { std::string b = good; b[20] ^= 1; return b; }()},
-      {"a changed tag", [&] { std::string b = good; b.back() ^= 1; return b; }()},
+      {"a changed header",
+       [&] {
+         std::string b = good;
+         b[20] ^= 1;
+         return b;
+       }()},
+      {"a changed tag",
+       [&] {
+         std::string b = good;
+         b.back() ^= 1;
+         return b;
+       }()},
       {"nested deeper than 64 levels", sealed(Repeat("<a>", 200) + Repeat("</a>", 200))},
   };
   for (const FileCase& c : cases) {

@@ -26,10 +26,10 @@ using namespace BrisaFactory;
 enum ExitCode : int {
   kExitOk = 0,
   kExitUsage = 1,
-  kExitFile = 2,      // missing, unreadable or unwritable file
-  kExitAbsent = 3,    // get: no value at that path
+  kExitFile = 2,    // missing, unreadable or unwritable file
+  kExitAbsent = 3,  // get: no value at that path
   kExitWrongKey = 4,
-  kExitDamaged = 5,   // not an encrypted file, truncated or changed
+  kExitDamaged = 5,  // not an encrypted file, truncated or changed
   kExitBadXml = 6,
   kExitCrypto = 7,
 };
@@ -42,8 +42,8 @@ constexpr wchar_t kUsage[] =
     L"Without a key option the launcher's default key is used.\n";
 
 void WriteUtf8(DWORD stream, const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(size), '\0');
   if (size > 0)
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
@@ -89,14 +89,16 @@ std::wstring FullPath(const std::wstring& path) {
 // never leaves a half-written configuration file behind.
 bool WriteFileReplacing(const std::wstring& path, const std::vector<BYTE>& bytes, std::wstring& error) {
   const std::wstring temporary = path + L".cfgtool-tmp";
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = L"cannot be written (system error " + std::to_wstring(GetLastError()) + L")";
     return false;
   }
   DWORD written = 0;
-  const bool ok = (bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) &&
-                  written == bytes.size() && FlushFileBuffers(file);
+  const bool ok =
+      (bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) &&
+      written == bytes.size() && FlushFileBuffers(file);
   const DWORD writeError = GetLastError();
   CloseHandle(file);
   if (!ok || !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -18,8 +18,8 @@ constexpr size_t kTaskTextChars = 260;
 
 // "%s\ErrorTips[ErrorCode=%d]\%s" of UpdateConfig, the code and the key.
 BOOL ErrorTipPath(wchar_t* path, int errorCode, const wchar_t* key) {
-  return StringManipulate<ConfigReaderBase>::FormatText(path, kValuePathChars, FALSE, L"%s\\ErrorTips[ErrorCode=%d]\\%s",
-                                                        kUpdateConfigRoot, errorCode, key);
+  return StringManipulate<ConfigReaderBase>::FormatText(
+      path, kValuePathChars, FALSE, L"%s\\ErrorTips[ErrorCode=%d]\\%s", kUpdateConfigRoot, errorCode, key);
 }
 
 }  // namespace
@@ -61,8 +61,8 @@ BOOL ConfigReaderBase::JoinValuePath(wchar_t* path, const wchar_t* a, const wcha
   return FormatText(path, kValuePathChars, FALSE, L"%s\\%s\\%s", a, b, c);
 }
 
-BOOL ConfigReaderBase::CopyValue(const wchar_t* file, const wchar_t* path, const wchar_t* defaultText,
-                                 wchar_t* output, size_t capacity) {
+BOOL ConfigReaderBase::CopyValue(const wchar_t* file, const wchar_t* path, const wchar_t* defaultText, wchar_t* output,
+                                 size_t capacity) {
   if (m_pXMLConfig == nullptr || output == nullptr) return FALSE;
   const wchar_t* value = m_pXMLConfig->GetString(file, path, defaultText);
   if (value == nullptr || wcslen(value) >= capacity) return FALSE;

@@ -1,7 +1,7 @@
 #include "update/config/SettingsSources.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "framework/BrisaPtr.h"
 #include "interfaces/ITXMLConfig.h"

@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <string>
 
-#include "downloadwrapper/DefaultServers.h"
 #include "interfaces/ComponentIds.h"
 
 namespace Brisa {
@@ -46,9 +45,12 @@ WORD ParsePort(const std::wstring& text) {
   return value <= 0xFFFF ? static_cast<WORD>(value) : 0;
 }
 
+// An absent or too long host name leaves the field empty (the reader logs
+// why); the port is written either way.
 template <size_t N>
-void WriteDefaultServer(DownloadDefaultServer<N>& field, DefaultServer server, WORD port) {
-  ReadDefaultServerHost(server, field.szHost, N);
+void WriteDefaultServer(CCommonConfig::CAssist& config, DownloadDefaultServer<N>& field, DownloadServer server,
+                        WORD port) {
+  config.GetDownloadServerHost(server, field.szHost, N);
   field.wPort = port;
 }
 
@@ -137,17 +139,17 @@ void CDownloadwrapper::BuildDownloadConfig(DownloadConfigRecord* record, const w
 }
 
 void CDownloadwrapper::WriteDefaultServers(DownloadConfigRecord* record) {
-  WriteDefaultServer(record->tcpServer, DefaultServer::kTcp, 443);
-  WriteDefaultServer(record->downloadServer, DefaultServer::kDownload, 8000);
-  WriteDefaultServer(record->stunServer, DefaultServer::kStun, 8000);
-  WriteDefaultServer(record->netServer, DefaultServer::kNetService, 8000);
-  WriteDefaultServer(record->netServerHttp, DefaultServer::kNetService, 80);
-  ReadDefaultServerHost(DefaultServer::kHello, record->helloServer.szHost, 256);
+  WriteDefaultServer(m_commonConfig, record->tcpServer, DownloadServer::kTcpConnection, 443);
+  WriteDefaultServer(m_commonConfig, record->downloadServer, DownloadServer::kServiceFirst, 8000);
+  WriteDefaultServer(m_commonConfig, record->stunServer, DownloadServer::kStun, 8000);
+  WriteDefaultServer(m_commonConfig, record->netServer, DownloadServer::kNetService, 8000);
+  WriteDefaultServer(m_commonConfig, record->netServerHttp, DownloadServer::kNetService, 80);
+  m_commonConfig.GetDownloadServerHost(DownloadServer::kHello, record->helloServer.szHost, 256);
   record->helloServer.wPort = 8000;
   record->helloServer.wSecondPort = 443;
-  WriteDefaultServer(record->connectionServer, DefaultServer::kConnection, 443);
-  WriteDefaultServer(record->serviceServer, DefaultServer::kService, 443);
-  WriteDefaultServer(record->reportServer, DefaultServer::kReport, 443);
+  WriteDefaultServer(m_commonConfig, record->connectionServer, DownloadServer::kConnection, 443);
+  WriteDefaultServer(m_commonConfig, record->serviceServer, DownloadServer::kFurtherService, 443);
+  WriteDefaultServer(m_commonConfig, record->reportServer, DownloadServer::kReport, 443);
 }
 
 int CDownloadwrapper::SplitDownloadUrlString(const wchar_t* address, DownloadUrlParts* parts) {

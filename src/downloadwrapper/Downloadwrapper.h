@@ -8,6 +8,7 @@
 #include "interfaces/IDownloadConfig.h"
 #include "interfaces/IDownloadEngine.h"
 #include "interfaces/IDownloadWrapper.h"
+#include "update/config/ConfigReaders.h"
 #include "util/FileOperator.h"
 #include "util/StringManipulate.h"
 
@@ -46,7 +47,12 @@ class CDownloadwrapper : public TComponentImpl<IDownloadWrapper, CDownloadwrappe
   IDownloadEngine* m_pDownloadEngine = nullptr;
   IDownloadConfig* m_pDownloadConfig = nullptr;
   IEvent* m_pEventSink = nullptr;
+  // Opened for the executable's directory at construction; not read from.
+  CLiveUpdateConfig::CAssist m_liveUpdateConfig;
   int m_nTaskId = -1;
+  // The default servers' host names: a deployment setting of
+  // commonconfig.cfg, section "DownloadServers".
+  CCommonConfig::CAssist m_commonConfig;
 };
 
 }  // namespace Brisa

@@ -42,6 +42,10 @@ class FakeDownloadFactory {
     out->assign(23308, 0xEE);
     return Function<BOOL (*)(BYTE*, DWORD)>("FakeDownloadLastRecord")(out->data(), 23308) != FALSE;
   }
+  void SetValue(const std::wstring& file, const std::wstring& path, const std::wstring& value) const {
+    Function<void (*)(const wchar_t*, const wchar_t*, const wchar_t*)>("FakeDownloadSetValue")(
+        file.c_str(), path.c_str(), value.c_str());
+  }
   void Setup(int createTaskAnswer, bool serveEngine = true, bool serveConfig = true) const {
     Function<void (*)(int, BOOL, BOOL)>("FakeDownloadSetup")(createTaskAnswer, serveEngine, serveConfig);
   }

@@ -156,6 +156,43 @@ TEST_P(TextFit, TextThatDoesNotFitItsFieldLeavesItEmpty) {
 INSTANTIATE_TEST_SUITE_P(Fields, TextFit, ::testing::ValuesIn(FitCases()),
                          [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
+TEST_F(Downloadwrapper, DefaultServerHostsComeFromTheDeploymentsConfiguration) {
+  const std::wstring name31(31, L'a'), name32(32, L'b'), name255(255, L'c'), name256(256, L'd');
+  const struct {
+    const wchar_t* key;
+    std::wstring value;
+  } settings[] = {
+      {L"TcpConnServer", name31},   {L"DLServiceServer", name32},   {L"StunServer", L"stun.example"},
+      {L"NetServiceServer", name255}, {L"HelloServer", name256},    {L"ConnServer", L"conn.example"},
+      {L"ReportServer", L"report.example"},  // "ServiceServer" stays absent
+  };
+  for (const auto& setting : settings)
+    factory.SetValue(L"commonconfig.cfg", std::wstring(L"DownloadServers\\") + setting.key, setting.value);
+
+  const std::vector<BYTE> record = RecordFor(L"http://hx/d/f", L"f");
+  ExpectedRecord expected;
+  expected.Fixed().Address(L"hx", 0, 80, L"d/", L"f", 1);
+  // Names that do not fit their field (32 and 256 characters here) and the
+  // absent one leave their fields empty; the ports are written regardless.
+  expected.Text(17964, name31).Text(18096, L"stun.example").Text(18162, name255).Text(18676, name255);
+  expected.Text(19706, L"conn.example").Text(20734, L"report.example");
+  EXPECT_EQ(FirstDifference(record, expected.bytes()), -1) << "first differing offset";
+
+  const std::wstring log = factory.Log();
+  EXPECT_NE(log.find(L"DLServiceServer is longer than 31 characters"), std::wstring::npos) << log;
+  EXPECT_NE(log.find(L"HelloServer is longer than 255 characters"), std::wstring::npos) << log;
+}
+
+TEST_F(Downloadwrapper, ConfigurationReadersOpenTheConfigFolderOfTheExecutable) {
+  // Both readers open when a singleton is built.
+  wrapper->Release(TRUE);
+  factory.Take();
+  wrapper = module.CreateAs<IDownloadWrapper>(kWrapperId);
+  const std::wstring calls = factory.Take();
+  const std::wstring open = L"XMLConfig Open " + HostDirectory() + L"config keyLength=16\n";
+  EXPECT_EQ(CountOf(calls, open), 2u) << calls;
+}
+
 TEST_F(Downloadwrapper, StartBeforeASinkAnswersZeroButObtainsTheEngine) {
   factory.Take();
   EXPECT_EQ(wrapper->StartDownload(L"http://hx/d/f", L"f", 1, 7), 0);
@@ -217,8 +254,10 @@ TEST_F(Downloadwrapper, SingletonSurvivesAPlainReleaseAndAForcedOneEndsIt) {
 
   wrapper->Release(TRUE);
   wrapper = nullptr;
+  // Uninitialize, then the destructor closes both configuration readers.
   EXPECT_EQ(factory.Take(), L"Release 140 force=0\nRemoveEventSink " + Pointer(&sink) +
-                                L"\nRelease 148 force=0\nNotifyModuleIdle\n");
+                                L"\nRelease 148 force=0\nRelease 33554449 force=0\nRelease 33554449 force=0\n"
+                                L"NotifyModuleIdle\n");
   EXPECT_TRUE(module.CanUnloadNow());
 
   // A new creation builds a new singleton, announced again, without the old

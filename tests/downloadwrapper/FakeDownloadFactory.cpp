@@ -1,10 +1,12 @@
 // A recording component factory for the download wrapper's tests, built as
 // dlfake\BrisaFact.dll so that every lookup of the module finds it. It serves
 // recording download-configuration (140) and download-engine (148)
-// components and a log component (33554448), and journals every call.
+// components, a log component (33554448) and an XML configuration service
+// (33554449) answering the values a test sets, and journals the calls.
 #include <windows.h>
 
 #include <cwchar>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "interfaces/IDownloadConfig.h"
 #include "interfaces/IDownloadEngine.h"
 #include "interfaces/ILog.h"
+#include "interfaces/ITXMLConfig.h"
 
 using namespace Brisa;
 
@@ -22,6 +25,7 @@ std::mutex g_lock;
 std::wstring g_journal;
 std::wstring g_log;
 std::vector<BYTE> g_lastRecord;
+std::map<std::wstring, std::wstring> g_values;  // "file|path" -> text
 int g_createTaskAnswer = 0;
 bool g_serveEngine = true;
 bool g_serveConfig = true;
@@ -94,6 +98,20 @@ class FakeEngine final : public Recorder<IDownloadEngine> {
   }
 };
 
+class FakeXmlConfig final : public Recorder<ITXMLConfig> {
+ public:
+  void Open(const wchar_t* folder, const char*, DWORD keyLength) override {
+    Record(L"XMLConfig Open %s keyLength=%lu", folder != nullptr ? folder : L"(null)", keyLength);
+  }
+  int GetInt(const wchar_t*, const wchar_t*, int defaultValue) override { return defaultValue; }
+  void XMLConfigReserved10() override {}
+  const wchar_t* GetString(const wchar_t* file, const wchar_t* path, const wchar_t* defaultValue) override {
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = g_values.find(std::wstring(file) + L"|" + path);
+    return it == g_values.end() ? defaultValue : it->second.c_str();
+  }
+};
+
 class FakeLog final : public ILog {
  public:
   DWORD GetComponentID() override { return kComponentId; }
@@ -125,6 +143,7 @@ class RecordingFactory final : public IBrisaComponentFactory {
   IComponent* CreateComponent(DWORD id, const wchar_t*) override {
     if (id == kComponentId) return this;
     if (id == ILog::kComponentId) return &m_log;
+    if (id == ITXMLConfig::kComponentId) return new FakeXmlConfig();
     const bool served = (id == IDownloadEngine::kComponentId && g_serveEngine) ||
                         (id == IDownloadConfig::kComponentId && g_serveConfig);
     Record(L"CreateComponent %lu%s", id, served ? L"" : L" refused");
@@ -182,6 +201,12 @@ __declspec(dllexport) BOOL FakeDownloadLastRecord(BYTE* out, DWORD size) {
   if (g_lastRecord.empty() || size != g_lastRecord.size()) return FALSE;
   memcpy(out, g_lastRecord.data(), size);
   return TRUE;
+}
+
+// A value the XML configuration service answers for file and path.
+__declspec(dllexport) void FakeDownloadSetValue(const wchar_t* file, const wchar_t* path, const wchar_t* value) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_values[std::wstring(file) + L"|" + path] = value;
 }
 
 __declspec(dllexport) void FakeDownloadSetup(int createTaskAnswer, BOOL serveEngine, BOOL serveConfig) {

@@ -22,7 +22,7 @@ TEST(FactoryLoading, WithoutARegistryFileEveryTryTracesTheFailure) {
   ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
   const ChildResult result = RunProbe(dir, L"FakeFact.dll");
   EXPECT_EQ(result.exitCode, 0u) << result.output;
-  EXPECT_NE(result.output.find("load-failures=3"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("load-failures=5"), std::string::npos) << result.output;
 }
 
 TEST(FactoryLoading, LibraryWithoutTheExportIsTraced) {
@@ -32,8 +32,8 @@ TEST(FactoryLoading, LibraryWithoutTheExportIsTraced) {
   dir.WriteFile(L"Brisa.ini", "[361]\r\nDLL=C:\\windows\\system32\\version.dll\r\n");
   const ChildResult result = RunProbe(dir, L"none");
   EXPECT_EQ(result.exitCode, 0u) << result.output;
-  EXPECT_NE(result.output.find("missing-export=3"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("factory-failures=3"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("missing-export=5"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("factory-failures=5"), std::string::npos) << result.output;
 }
 
 TEST(FactoryLoading, RelativeRedirectAndATrimmedBareNameReachTheFactory) {
@@ -48,7 +48,7 @@ TEST(FactoryLoading, RelativeRedirectAndATrimmedBareNameReachTheFactory) {
   const ChildResult result = RunProbe(dir, L"my fact.dll");
   EXPECT_EQ(result.exitCode, 0u) << result.output;
   EXPECT_NE(result.output.find("load-failures=0"), std::string::npos) << result.output;
-  // Loaded once and kept: one factory creation for three pointers.
+  // Loaded once and kept: one factory creation for five pointers.
   const std::string created = "export CreateComponent id=361 creator=0";
   EXPECT_EQ(result.output.find(created), result.output.rfind(created)) << result.output;
   EXPECT_NE(result.output.find(created), std::string::npos) << result.output;

@@ -17,7 +17,9 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   module.Create(65537)->Release(FALSE);   // idle notice: one pointer
-  Brisa::IComponent* wrapper = module.Create(33554457);  // singleton announcement: one pointer
+  // The download wrapper opens its two configuration readers (two pointers),
+  // then announces the singleton (one pointer).
+  Brisa::IComponent* wrapper = module.Create(33554457);
   wrapper->Release(TRUE);                  // idle notice: one pointer
   printf("load-failures=%zu\n", trace.Count("[Brisa_Error] Load BrisaFact.dll Fail.\n"));
   printf("missing-export=%zu\n", trace.Count("[Brisa_Error] Can't find CreateComponent().\n"));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interfaces/ComponentIds.h"
+#include "util/TextConvert.h"
 
 namespace Brisa {
 namespace {
@@ -25,11 +26,7 @@ bool CopyIfFits(wchar_t (&field)[N], const std::wstring& text) {
 // is not a dotted address.
 DWORD DottedAddress(const std::wstring& host) {
   if (host.empty()) return 0;
-  const int size = WideCharToMultiByte(CP_ACP, 0, host.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return 0;
-  std::string ansi(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, host.c_str(), -1, &ansi[0], size, nullptr, nullptr);
-  const unsigned long address = inet_addr(ansi.c_str());
+  const unsigned long address = inet_addr(WideToAnsi(host).c_str());
   return address == INADDR_NONE ? 0 : address;
 }
 

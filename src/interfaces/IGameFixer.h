@@ -4,18 +4,29 @@
 
 namespace Brisa {
 
-struct WhiteListInfo;
-
-// Field widths of BrokenFilesInfo.
+// Field widths of BrokenFilesInfo and WhiteListInfo.
 constexpr int kBrokenFilesShown = 5;
+constexpr int kWhiteListEntries = 5;
 
 #pragma pack(push, 1)
+// Files of one game that a quoted check list must not check: each entry is a
+// path fragment (NUL-terminated UTF-8, at most 259 bytes); a record whose
+// path contains one, ignoring case, is dropped. 330 32-bit words.
+struct WhiteListInfo {
+  DWORD dwReserved;
+  DWORD dwCount;  // entries in use; only the first five are read
+  char szEntries[kWhiteListEntries][260];
+  DWORD dwTail[3];
+};
+
 struct BrokenFilesInfo {
   DWORD dwCount;
   wchar_t szNames[kBrokenFilesShown][260];
   wchar_t szPaths[kBrokenFilesShown][520];
 };
 #pragma pack(pop)
+static_assert(sizeof(WhiteListInfo) == 330 * 4, "WhiteListInfo is 330 words");
+static_assert(sizeof(BrokenFilesInfo) == 4 + 5 * 260 * 2 + 5 * 520 * 2, "BrokenFilesInfo layout");
 
 // The owner's sink; called on the fixer's window thread.
 struct IGameFixerEvent {

@@ -1,0 +1,410 @@
+#include "gamefixer/GameFixer.h"
+
+#include <cwchar>
+#include <mutex>
+
+#include "framework/BrisaPtr.h"
+#include "gamefixer/PipeCheckList.h"
+#include "gamefixer/QuotedCheckList.h"
+#include "gamefixer/SafePath.h"
+#include "interfaces/IMD5Hash.h"
+#include "util/PathFunctions.h"
+
+namespace Brisa {
+
+// What a check thread works on. The thread holds its own reference, so a
+// thread that outlives Stop (or the fixer) never touches the fixer: it reads
+// its own copy of the list and writes only here, under the lock, and posts
+// to the window only while it has not been told to stop.
+struct CheckJob {
+  CheckFileList files;
+  std::wstring gameDir;
+  bool quotedList = false;
+  HWND window = nullptr;
+  DWORD checkRun = 0;
+
+  std::mutex lock;  // guards the two below
+  bool stopped = false;
+  CheckFileList broken;
+};
+
+namespace {
+
+constexpr DWORD kStopWaitMs = 5000;
+
+struct CheckThreadStart {
+  std::shared_ptr<CheckJob> job;
+  HMODULE module;  // keeps the code of the thread loaded until it has ended
+};
+
+DWORD WINAPI CheckThreadProc(void* parameter) {
+  if (parameter == nullptr) return 0;
+  HMODULE module = static_cast<CheckThreadStart*>(parameter)->module;
+  {
+    std::unique_ptr<CheckThreadStart> start(static_cast<CheckThreadStart*>(parameter));
+    CheckJob& job = *start->job;
+    const size_t count = job.files.size();
+    for (size_t i = 0; i < count; ++i) {
+      {
+        std::lock_guard<std::mutex> locked(job.lock);
+        if (job.stopped) break;
+      }
+      const CheckFileInfo& record = job.files[i];
+      const std::wstring path =
+          JoinPath(job.gameDir, GameFixer::GetRelativePath(record.szPath, job.quotedList), L'\\');
+      const bool passed = record.dwSizeOnly != 0 ? GameFixer::IsFileSizeMatched(path, record.dwSize)
+                                                 : GameFixer::IsFileHashMatched(path, record.szMd5);
+      std::lock_guard<std::mutex> locked(job.lock);
+      if (job.stopped) break;
+      if (!passed) job.broken.push_back(record);
+      PostMessageW(job.window, kMsgFileChecked, job.checkRun, static_cast<LPARAM>(i + 1));
+    }
+  }
+  if (module != nullptr) FreeLibraryAndExitThread(module, 0);
+  return 0;
+}
+
+// Owns a file handle.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+  ~FileHandle() {
+    if (ok()) CloseHandle(m_handle);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool ok() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+  HANDLE get() const { return m_handle; }
+
+ private:
+  HANDLE m_handle;
+};
+
+void CopyCutTo(wchar_t* field, size_t capacity, const wchar_t* text) {
+  size_t length = wcslen(text);
+  if (length > capacity - 1) length = capacity - 1;
+  wmemcpy(field, text, length);
+  field[length] = L'\0';
+}
+
+}  // namespace
+
+GameFixer::GameFixer() { CreateMessageWindow(nullptr); }
+
+GameFixer::~GameFixer() {
+  if (!m_bStopped) Stop();
+  StopCheckThread(0, false);
+  DestroyMessageWindow();
+}
+
+void GameFixer::Uninitialize() { ReleaseDownloadEngine(); }
+
+void GameFixer::Check(IGameFixerEvent* sink, ULONGLONG gameId, const wchar_t* gameFolder, bool fullCheck,
+                      bool quotedList, const wchar_t* checkListUrl, const wchar_t* checkListMd5,
+                      const wchar_t* baseUrl) {
+  m_pEventSink = sink;
+  m_ullGameId = gameId;
+  m_szGameDir = gameFolder ? gameFolder : L"";
+  m_bFullCheck = fullCheck;
+  m_bQuotedList = quotedList;
+  m_szCheckListUrl = checkListUrl ? checkListUrl : L"";
+  m_szCheckListMd5 = checkListMd5 ? checkListMd5 : L"";
+  m_szFileBaseUrl = baseUrl ? baseUrl : L"";
+
+  m_bStopped = false;
+  m_downloadTasks.clear();
+  m_fullList.clear();
+  m_brokenList.clear();
+  m_dwLastPercent = 0;
+  m_szCurrentFile.clear();
+  m_bCheckPhase = true;
+  // A thread of an earlier check must not add to this one.
+  StopCheckThread(0, false);
+
+  Post(kMsgCheckProgress, 1, 0);
+  // The list is saved under its own name in FIX_TEMP_DIR: that name must be a
+  // plain file name, and address and digest must fit their task fields.
+  const std::wstring listName = GetLastPathPart(m_szCheckListUrl);
+  const bool usable = !m_szCheckListUrl.empty() && !m_szCheckListMd5.empty() && m_szCheckListUrl.size() < 520 &&
+                      m_szCheckListMd5.size() < 128 && IsSafeRelativePath(listName) &&
+                      listName.find_first_of(L"\\/") == std::wstring::npos;
+  if (usable) {
+    DownloadCheckList();
+    return;
+  }
+  m_szCurrentFile = m_szCheckListUrl;
+  const std::wstring text = m_szCheckListUrl + L"|" + m_szCheckListMd5;
+  LogError(L"[E][GameFixer::Check]ERROR_INVALID_LIST_FILE_INFO: %s", text.c_str());
+  OnCheckEnd(ERROR_INVALID_LIST_FILE_INFO, text);
+}
+
+void GameFixer::Stop() {
+  LogTrace(L"[T][GameFixer::Stop]");
+  m_bStopped = true;
+  if (m_pDownloadEngine != nullptr) {
+    for (const FixDownloadTask& task : m_downloadTasks)
+      if (task.dwTaskId != kInvalidDLTaskId) m_pDownloadEngine->StopTask(task.dwTaskId);
+  }
+  StopCheckThread(kStopWaitMs, true);
+  if (m_pDownloadEngine != nullptr) ReleaseDownloadEngine();
+}
+
+void GameFixer::SetWhiteListInfo(ULONGLONG gameId, const WhiteListInfo* info) {
+  if (gameId == 0 || info == nullptr) return;
+  m_whiteLists[gameId] = *info;
+  LogTrace(L"[T][GameFixer::SetWhiteListInfo], gameid: %llu, count:%d", gameId, static_cast<int>(info->dwCount));
+}
+
+void GameFixer::ParseCheckList(const std::wstring& checkListFile, CheckFileList& fastList, CheckFileList& fullList,
+                               std::wstring& version, PathEscapeTable& pathEscapes) {
+  ReadPipeCheckList(checkListFile, fastList, fullList, version, pathEscapes);
+}
+
+void GameFixer::GetCheckList(const std::wstring& checkListFile, CheckFileList& keyList, CheckFileList& autoList) {
+  auto whiteList = m_whiteLists.find(m_ullGameId);
+  ReadQuotedCheckList(checkListFile, keyList, autoList, whiteList != m_whiteLists.end() ? &whiteList->second : nullptr);
+}
+
+void GameFixer::ParseCheckListSection(const std::wstring& checkListFile, CheckFileList& list,
+                                      const wchar_t* sectionKey, DWORD typeCode) {
+  auto whiteList = m_whiteLists.find(m_ullGameId);
+  ReadQuotedSection(checkListFile, list, sectionKey, typeCode,
+                    whiteList != m_whiteLists.end() ? &whiteList->second : nullptr);
+}
+
+std::wstring GameFixer::GetRelativePath(const wchar_t* path, bool quotedList) {
+  std::wstring relative(path);
+  if (quotedList) return relative;
+  size_t cut = relative.find(L'\\');
+  if (cut == std::wstring::npos) cut = relative.find(L'/');
+  return cut == std::wstring::npos ? relative : relative.substr(cut + 1);
+}
+
+bool GameFixer::IsFileSizeMatched(const std::wstring& path, DWORD expectedSize) {
+  if (!PathExists(path)) return false;
+  // OPEN_EXISTING: a check never creates a file, even when one vanishes meanwhile.
+  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) return true;
+  return GetFileSize(file.get(), nullptr) == expectedSize;
+}
+
+bool GameFixer::IsFileHashMatched(const std::wstring& path, const wchar_t* expectedMd5) {
+  if (!PathExists(path)) return false;
+  TBrisaPtr<IMD5Hash, 1> hasher;
+  if (!hasher) return true;
+  BYTE digest[kMD5DigestSize] = {};
+  if (hasher->HashFile(digest, path.c_str()) != 0) return true;
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  wchar_t text[2 * kMD5DigestSize + 1] = {};
+  for (DWORD i = 0; i < kMD5DigestSize; ++i) {
+    text[2 * i] = kHex[digest[i] >> 4];
+    text[2 * i + 1] = kHex[digest[i] & 0xF];
+  }
+  return _wcsicmp(text, expectedMd5) == 0;
+}
+
+void GameFixer::ParseCheckListAndCheckFiles() {
+  LogTrace(L"[T][GameFixer::ParseCheckListAndCheckFiles]");
+  if (m_bQuotedList) {
+    GetCheckList(m_szLocalCheckList, m_fastList, m_fullList);
+  } else {
+    std::wstring version;
+    ParseCheckList(m_szLocalCheckList, m_fastList, m_fullList, version, m_pathEscapes);
+  }
+  m_brokenList.clear();
+  m_dwRefusedRecords = RefuseUnsafeRecords(m_bFullCheck ? m_fullList : m_fastList);
+
+  if (ChosenList().empty()) {
+    if (m_dwRefusedRecords != 0) {
+      OnCheckFilesEnd();
+      return;
+    }
+    LogTrace(L"[T][GameFixer::ParseCheckListAndCheckFiles] check filelist all empty");
+    OnCheckEnd(kFixerSuccess, L"check filelist all empty");
+    return;
+  }
+  if (m_hCheckThread != nullptr) {
+    StopCheckThread(kStopWaitMs, false);
+    LogError(L"[E][GameFixer::ParseCheckListAndCheckFiles]ERROR_CHECKING_THREAD_EXISTS");
+  }
+
+  auto job = std::make_shared<CheckJob>();
+  job->files = ChosenList();
+  job->gameDir = m_szGameDir;
+  job->quotedList = m_bQuotedList;
+  job->window = m_hWnd;
+  job->checkRun = ++m_dwCheckRun;
+
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CheckThreadProc), &module);
+  auto start = std::make_unique<CheckThreadStart>(CheckThreadStart{job, module});
+  m_hCheckThread = CreateThread(nullptr, 0, &CheckThreadProc, start.get(), 0, nullptr);
+  if (m_hCheckThread == nullptr) {
+    if (module != nullptr) FreeLibrary(module);
+    LogError(L"[E][GameFixer::ParseCheckListAndCheckFiles]ERROR_CREATE_CHECKING_THREAD_FAILED");
+    OnCheckEnd(ERROR_CREATE_CHECKING_THREAD_FAILED, L"");
+    return;
+  }
+  start.release();  // the thread owns it now
+  m_checkJob = job;
+  LogTrace(L"[T][GameFixer::ParseCheckListAndCheckFiles] create thread to check");
+}
+
+DWORD GameFixer::RefuseUnsafeRecords(CheckFileList& list) {
+  DWORD refused = 0;
+  CheckFileList kept;
+  kept.reserve(list.size());
+  for (const CheckFileInfo& record : list) {
+    if (IsSafeRelativePath(GetRelativePath(record.szPath, m_bQuotedList))) {
+      kept.push_back(record);
+      continue;
+    }
+    ++refused;
+    LogError(L"[E][GameFixer::ParseCheckListAndCheckFiles]ERROR_UNSAFE_FILE_PATH, refused: %s",
+             record.szPath[0] != L'\0' ? record.szPath : L"(path too long)");
+  }
+  list.swap(kept);
+  return refused;
+}
+
+void GameFixer::StopCheckThread(DWORD waitMs, bool takeResults) {
+  if (m_checkJob != nullptr) {
+    std::lock_guard<std::mutex> locked(m_checkJob->lock);
+    m_checkJob->stopped = true;
+  }
+  if (m_hCheckThread != nullptr) {
+    if (WaitForSingleObject(m_hCheckThread, waitMs) != WAIT_OBJECT_0)
+      LogError(L"[E][GameFixer::Stop]check thread still busy, left to end on its own");
+    CloseHandle(m_hCheckThread);
+    m_hCheckThread = nullptr;
+  }
+  if (m_checkJob != nullptr && takeResults) {
+    std::lock_guard<std::mutex> locked(m_checkJob->lock);
+    m_brokenList = m_checkJob->broken;
+  }
+  m_checkJob.reset();
+}
+
+void GameFixer::UpdateCheckProgress(DWORD checkRun, DWORD checkedCount) {
+  // Late messages of a thread that has been stopped or replaced.
+  if (m_checkJob == nullptr || checkRun != m_dwCheckRun) return;
+  const DWORD total = static_cast<DWORD>(ChosenList().size());
+  if (total == 0) return;
+  const DWORD percent = static_cast<DWORD>(static_cast<ULONGLONG>(checkedCount) * 100 / total);
+  if (percent != m_dwLastPercent && (percent >= m_dwLastPercent + 10 || percent == 100 || percent == 0)) {
+    m_dwLastPercent = percent;
+    Post(kMsgCheckProgress, 2, percent);
+  }
+  if (checkedCount == total) OnCheckFilesEnd();
+}
+
+void GameFixer::OnCheckFilesEnd() {
+  LogTrace(L"[T][GameFixer::OnCheckFilesEnd]");
+  if (m_dwRefusedRecords != 0) {
+    // The other files were checked; the list itself is not one to trust whole.
+    const std::wstring text = m_szCheckListUrl + L"|" + m_szCheckListMd5;
+    LogError(L"[E][GameFixer::OnCheckFilesEnd]ERROR_INVAILD_CHECKLIST_FORMAT, refused records: %u, fileinfo: %s",
+             m_dwRefusedRecords, text.c_str());
+    OnCheckEnd(ERROR_INVAILD_CHECKLIST_FORMAT, text);
+    return;
+  }
+  OnCheckEnd(kFixerSuccess, L"check filelist finished");
+}
+
+void GameFixer::OnCheckEnd(DWORD result, const std::wstring& text) {
+  LogTrace(L"[T][GameFixer::OnCheckEnd] result: %d, error_msg: %s", static_cast<int>(result), text.c_str());
+  PostText(kMsgCheckEnd, text, result);
+}
+
+void GameFixer::ReportError(DWORD result, const std::wstring& text) {
+  if (m_bCheckPhase)
+    OnCheckEnd(result, text);
+  else
+    OnFixEnd(result, text);
+}
+
+void GameFixer::OnCheckFinishedMessage(std::unique_ptr<std::wstring> text, DWORD result) {
+  Stop();
+  BrokenFilesInfo info = {};
+  info.dwCount = static_cast<DWORD>(m_brokenList.size() < kBrokenFilesShown ? m_brokenList.size() : kBrokenFilesShown);
+  for (DWORD i = 0; i < info.dwCount; ++i) {
+    const wchar_t* path = m_brokenList[i].szPath;
+    CopyCutTo(info.szNames[i], 260, GetLastPathPart(path).c_str());
+    CopyCutTo(info.szPaths[i], 520, path);
+  }
+  if (m_pEventSink != nullptr)
+    m_pEventSink->OnCheckFinished(m_ullGameId, static_cast<int>(result), text->c_str(),
+                                  static_cast<int>(m_brokenList.size()), &info, m_szCurrentFile.c_str());
+}
+
+LRESULT GameFixer::OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kMsgCheckEnd:
+      OnCheckFinishedMessage(std::unique_ptr<std::wstring>(reinterpret_cast<std::wstring*>(wParam)),
+                             static_cast<DWORD>(lParam));
+      break;
+    case kMsgCheckProgress:
+      if (m_pEventSink != nullptr)
+        m_pEventSink->OnCheckProgress(m_ullGameId, static_cast<int>(wParam), static_cast<int>(lParam));
+      break;
+    case kMsgFixEnd: {
+      std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
+      if (m_pEventSink != nullptr)
+        m_pEventSink->OnFixFinished(m_ullGameId, static_cast<int>(lParam), text->c_str(), m_szCurrentFile.c_str());
+      break;
+    }
+    case kMsgFixProgress:
+      if (m_pEventSink != nullptr) m_pEventSink->OnFixProgress(m_ullGameId, static_cast<int>(lParam));
+      break;
+    case kMsgFileChecked:
+      UpdateCheckProgress(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
+      break;
+    case kMsgDownloadEnd:
+      OnDownloadFileEnd(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+bool GameFixer::PostText(UINT message, const std::wstring& text, DWORD result) {
+  if (!IsWindow(m_hWnd)) return false;
+  auto copy = std::make_unique<std::wstring>(text);
+  if (!PostMessageW(m_hWnd, message, reinterpret_cast<WPARAM>(copy.get()), static_cast<LPARAM>(result)))
+    return false;
+  copy.release();  // the handler takes it over
+  return true;
+}
+
+void GameFixer::Post(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+// Engine events: the task's end is handled on the window's thread, like
+// every other state change of the fixer.
+void GameFixer::OnDownloadSuccess(DWORD taskId, DWORD) { PostToMessageWindow(kMsgDownloadEnd, taskId, 0); }
+
+void GameFixer::OnDownloadError(DWORD taskId, DWORD errorCode) {
+  LogError(L"[GameFixer::OnDownloadError]No need to deal with");
+  PostToMessageWindow(kMsgDownloadEnd, taskId, static_cast<LPARAM>(errorCode));
+}
+
+void GameFixer::OnProgressChanged(DWORD taskId, DWORD total, DWORD downloaded, DWORD, DWORD, DWORD) {
+  LogTrace(L"[GameFixer::OnProgressChanged]nTaskID:%d, downloaded:%d/%d", static_cast<int>(taskId),
+           static_cast<int>(downloaded), static_cast<int>(total));
+}
+void GameFixer::OnProgressVerify(DWORD taskId, DWORD, DWORD, DWORD, DWORD) {
+  LogTrace(L"[GameFixer::OnProgressVerify]nTaskID:%d, No need to deal with", static_cast<int>(taskId));
+}
+void GameFixer::OnProgressFixing(DWORD taskId, DWORD, DWORD, DWORD, DWORD) {
+  LogTrace(L"[GameFixer::OnProgressFixing]nTaskID:%d, No need to deal with", static_cast<int>(taskId));
+}
+void GameFixer::OnProgressUpdating(DWORD taskId, DWORD, DWORD, DWORD, DWORD) {
+  LogTrace(L"[GameFixer::OnProgressUpdating]nTaskID:%d, No need to deal with", static_cast<int>(taskId));
+}
+void GameFixer::OnUpdateSuccess(DWORD) { LogTrace(L"[GameFixer::OnUpdateSuccess]No need to deal with"); }
+void GameFixer::OnUpdateFail(DWORD, DWORD) { LogError(L"[GameFixer::OnUpdateFail]No need to deal with"); }
+
+}  // namespace Brisa

@@ -1,0 +1,152 @@
+#include "gamefixer/PipeCheckList.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "framework/Log.h"
+#include "util/PathFunctions.h"
+#include "util/StringManipulate.h"
+#include "util/TextConvert.h"
+
+namespace Brisa {
+
+class GameFixer;
+
+namespace {
+
+using Log = TLogHelp<GameFixer, 1>;
+
+enum class Section { kNone, kInfo, kFast, kFull, kPathEscape };
+
+constexpr size_t kMaxRecordLineChars = 779;
+constexpr int kRecordFields = 4;
+
+// Owns a file handle opened for reading.
+class FileReader {
+ public:
+  explicit FileReader(const std::wstring& path)
+      : m_handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+  ~FileReader() {
+    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+  }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  bool ok() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+  // The whole file; false when it cannot be read.
+  bool ReadAll(std::string& out) const {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_handle, &size) || size.QuadPart > 0x7FFFFFFF) return false;
+    out.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < out.size()) {
+      DWORD got = 0;
+      DWORD want = static_cast<DWORD>(out.size() - done < (1u << 20) ? out.size() - done : (1u << 20));
+      if (!::ReadFile(m_handle, &out[done], want, &got, nullptr)) return false;
+      if (got == 0) break;
+      done += got;
+    }
+    out.resize(done);
+    return true;
+  }
+
+ private:
+  HANDLE m_handle;
+};
+
+Section HeaderSection(const std::wstring& line) {
+  static const struct {
+    const wchar_t* header;
+    Section section;
+  } kHeaders[] = {{L"[info]", Section::kInfo},
+                  {L"[fast_check_files]", Section::kFast},
+                  {L"[full_check_files]", Section::kFull},
+                  {L"[PathEscape]", Section::kPathEscape}};
+  for (const auto& entry : kHeaders)
+    if (_wcsicmp(line.c_str(), entry.header) == 0) return entry.section;
+  return Section::kNone;
+}
+
+// One "path|md5|size|sizeOnly" line; empty fields are dropped, so the
+// fields behind a missing one move forward.
+CheckFileInfo ParseRecordLine(const std::wstring& line, unsigned lineNumber) {
+  CheckFileInfo record = {};
+  std::wstring text = line.substr(0, kMaxRecordLineChars);
+  wchar_t* fields[kRecordFields] = {};
+  int count = StringManipulate<GameFixer>::SplitText(&text[0], L"|", fields, kRecordFields, FALSE);
+  if (count >= 1 && !CopyIfFits(record.szPath, fields[0]))
+    Log::LogError(L"[E][GameFixer::ParseCheckList]ERROR_PATH_TOO_LONG, line: %u", lineNumber);
+  if (count >= 2) CopyCut(record.szMd5, fields[1]);
+  if (count >= 3) record.dwSize = ParseListNumber(fields[2]);
+  if (count >= 4) record.dwSizeOnly = ParseListNumber(fields[3]);
+  return record;
+}
+
+// "key=value": a one-character key, or "blank" for a single space.
+void ParseEscapeLine(const std::wstring& line, PathEscapeTable& pathEscapes) {
+  size_t equals = line.find(L'=');
+  if (equals == std::wstring::npos || equals == 0) return;
+  std::wstring key = line.substr(0, equals);
+  std::wstring value = line.substr(equals + 1);
+  if (key == L"blank") key = L" ";
+  if (key.size() != 1 || value.empty()) return;
+  pathEscapes[key] = value;
+}
+
+}  // namespace
+
+void ReadPipeCheckList(const std::wstring& checkListFile, CheckFileList& fastList, CheckFileList& fullList,
+                       std::wstring& version, PathEscapeTable& pathEscapes) {
+  Log::LogTrace(L"[T][GameFixer::ParseCheckList] checkListFile: %s", checkListFile.c_str());
+  fastList.clear();
+  fullList.clear();
+  version.clear();
+  pathEscapes.clear();
+
+  std::string content;
+  {
+    FileReader file(checkListFile);
+    if (!file.ok() || !file.ReadAll(content)) return;
+  }
+
+  Section section = Section::kNone;
+  unsigned lineNumber = 0;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    size_t length = end - start;
+    if (length > 0 && content[start + length - 1] == '\r') --length;  // CRLF reads as LF
+    std::wstring line = TrimPath(AnsiToWide(content.substr(start, length)));
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty()) continue;
+
+    Section header = HeaderSection(line);
+    if (header != Section::kNone) {
+      section = header;
+      continue;
+    }
+    switch (section) {
+      case Section::kNone:
+        break;
+      case Section::kInfo:
+        if (_wcsnicmp(line.c_str(), L"ver=", 4) == 0) version = line.substr(4);
+        break;
+      case Section::kFast:
+        fastList.push_back(ParseRecordLine(line, lineNumber));
+        break;
+      case Section::kFull:
+        fullList.push_back(ParseRecordLine(line, lineNumber));
+        break;
+      case Section::kPathEscape:
+        ParseEscapeLine(line, pathEscapes);
+        break;
+    }
+  }
+}
+
+}  // namespace Brisa

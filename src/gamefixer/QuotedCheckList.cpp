@@ -1,0 +1,111 @@
+#include "gamefixer/QuotedCheckList.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "framework/Log.h"
+#include "gamefixer/ParseList.h"
+#include "util/PathFunctions.h"
+#include "util/TextConvert.h"
+
+namespace Brisa {
+
+class GameFixer;
+
+namespace {
+
+using Log = TLogHelp<GameFixer, 1>;
+
+constexpr size_t kWhiteEntryBytes = sizeof(WhiteListInfo::szEntries[0]);
+
+DWORD UsedEntries(const WhiteListInfo& whiteList) {
+  return whiteList.dwCount < static_cast<DWORD>(kWhiteListEntries) ? whiteList.dwCount
+                                                                    : static_cast<DWORD>(kWhiteListEntries);
+}
+
+// At most 259 bytes of an entry, whatever the block holds.
+std::string EntryText(const char (&entry)[kWhiteEntryBytes]) {
+  return std::string(entry, strnlen(entry, kWhiteEntryBytes - 1));
+}
+
+std::wstring LowerAscii(const wchar_t* text) {
+  std::wstring lower(text);
+  for (wchar_t& c : lower)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return lower;
+}
+
+bool HasZipFileExtension(const std::wstring& checkListFile) {
+  wchar_t value[256] = {};
+  GetPrivateProfileStringW(L"CheckFile", L"ZipFileExtension", L"", value, 256, checkListFile.c_str());
+  return value[0] != L'\0';
+}
+
+}  // namespace
+
+void NormaliseWhiteList(WhiteListInfo& whiteList) {
+  for (DWORD i = 0; i < UsedEntries(whiteList); ++i) {
+    std::string entry = EntryText(whiteList.szEntries[i]);
+    for (char& c : entry) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c == '/') c = '\\';
+    }
+    if (!entry.empty() && entry[0] == '\\') entry.erase(0, 1);
+    memset(whiteList.szEntries[i], 0, kWhiteEntryBytes);
+    memcpy(whiteList.szEntries[i], entry.data(), entry.size());
+    Log::LogTrace(L"[T][GameFixer::GetCheckList] whitefile: %s", Utf8ToWide(entry).c_str());
+  }
+}
+
+void DropWhiteListed(CheckFileList& list, const WhiteListInfo& whiteList) {
+  std::vector<std::wstring> fragments;
+  for (DWORD i = 0; i < UsedEntries(whiteList); ++i) fragments.push_back(Utf8ToWide(EntryText(whiteList.szEntries[i])));
+  if (fragments.empty()) return;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&fragments](const CheckFileInfo& record) {
+                              const std::wstring path = LowerAscii(record.szPath);
+                              for (const std::wstring& fragment : fragments)
+                                if (path.find(fragment) != std::wstring::npos) return true;
+                              return false;
+                            }),
+             list.end());
+}
+
+void ReadQuotedSection(const std::wstring& checkListFile, CheckFileList& list, const wchar_t* sectionKey,
+                       DWORD typeCode, const WhiteListInfo* whiteList) {
+  CheckListFileTable table;
+  DWORD refused = 0;
+  {
+    CParseList reader;
+    reader.ParseCheckList(GetParentPath(checkListFile).c_str(), GetLastPathPart(checkListFile).c_str(), sectionKey,
+                          typeCode);
+    reader.GetFileList(table);
+    refused = reader.RefusedEntries();
+  }
+  for (const auto& item : table) {
+    CheckFileInfo record = {};
+    CopyIfFits(record.szPath, item.first);
+    CopyCut(record.szMd5, item.second.szMd5);
+    record.dwSize = item.second.dwSize;
+    record.dwSizeOnly = item.second.dwFlag != 0 ? 1 : 0;
+    list.push_back(record);
+  }
+  list.insert(list.end(), refused, CheckFileInfo{});
+  if (whiteList != nullptr) DropWhiteListed(list, *whiteList);
+}
+
+void ReadQuotedCheckList(const std::wstring& checkListFile, CheckFileList& keyList, CheckFileList& autoList,
+                         WhiteListInfo* whiteList) {
+  keyList.clear();
+  autoList.clear();
+  if (HasZipFileExtension(checkListFile)) return;
+  Log::LogTrace(L"[T][GameFixer::GetCheckList], whitelist:");
+  if (whiteList != nullptr) NormaliseWhiteList(*whiteList);
+  ReadQuotedSection(checkListFile, keyList, L"[KeyCheck]", 1, whiteList);
+  ReadQuotedSection(checkListFile, autoList, L"[AutoCheck]", 1, whiteList);
+}
+
+}  // namespace Brisa

@@ -1,0 +1,298 @@
+// The two check-list readers, run in-process on files written by each test.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "gamefixer/CheckListProgress.h"
+#include "gamefixer/ParseList.h"
+#include "gamefixer/PipeCheckList.h"
+#include "gamefixer/QuotedCheckList.h"
+#include "gamefixer/SafePath.h"
+
+using namespace Brisa;
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+namespace {
+
+struct Row {
+  std::wstring path;
+  std::wstring md5;
+  DWORD size;
+  DWORD sizeOnly;
+  bool operator==(const Row& other) const {
+    return path == other.path && md5 == other.md5 && size == other.size && sizeOnly == other.sizeOnly;
+  }
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << "{" << ::testing::PrintToString(row.path) << ", " << ::testing::PrintToString(row.md5) << ", " << row.size
+      << ", " << row.sizeOnly << "}";
+}
+
+std::vector<Row> Rows(const CheckFileList& list) {
+  std::vector<Row> rows;
+  for (const CheckFileInfo& record : list) rows.push_back({record.szPath, record.szMd5, record.dwSize, record.dwSizeOnly});
+  return rows;
+}
+
+struct PipeResult {
+  CheckFileList fast, full;
+  std::wstring version;
+  PathEscapeTable escapes;
+};
+
+PipeResult ReadPipe(const TempFolder& folder, const std::string& text) {
+  const std::wstring path = folder / L"check.lst";
+  EXPECT_TRUE(WriteBytes(path, text));
+  PipeResult result;
+  ReadPipeCheckList(path, result.fast, result.full, result.version, result.escapes);
+  return result;
+}
+
+TEST(PipeCheckList, ReadsSectionsRecordsVersionAndEscapes) {
+  TempFolder folder;
+  PipeResult r = ReadPipe(folder,
+                          "[info]\r\nver=1.0.3.7\r\n[PathEscape]\r\nblank=%20\r\n"
+                          "[fast_check_files]\r\n"
+                          "Game\\bin\\client.exe|0f1e2d3c4b5a69788796a5b4c3d2e1f0|2097152|0\r\n"
+                          "  Game\\data\\ui pack.dat|00112233445566778899aabbccddeeff|1048576|1\t\r\n"
+                          "[full_check_files]\r\n"
+                          "Game\\data\\world.pak|ffeeddccbbaa99887766554433221100|3000000000|0");  // no final LF
+  EXPECT_EQ(r.version, L"1.0.3.7");
+  EXPECT_THAT(r.escapes, ElementsAre(Pair(L" ", L"%20")));
+  EXPECT_THAT(Rows(r.fast), ElementsAre(Row{L"Game\\bin\\client.exe", L"0f1e2d3c4b5a69788796a5b4c3d2e1f0", 2097152, 0},
+                                        Row{L"Game\\data\\ui pack.dat", L"00112233445566778899aabbccddeeff", 1048576, 1}));
+  // Sizes of 2 GB and more read right.
+  EXPECT_THAT(Rows(r.full), ElementsAre(Row{L"Game\\data\\world.pak", L"ffeeddccbbaa99887766554433221100", 3000000000u, 0}));
+}
+
+TEST(PipeCheckList, LineShapesFollowTheFieldRules) {
+  TempFolder folder;
+  PipeResult r = ReadPipe(folder,
+                          "ignored|before|any|header\n"
+                          "[FAST_CHECK_FILES]\n"
+                          "a\\b.txt||5|1\n"          // empty digest field: the fields move forward
+                          "||||\n"                   // only separators: an empty record
+                          "[not a header]\n"         // content of the section
+                          "dup.txt|d1|1|0\n"
+                          "dup.txt|d2|2|0\n"
+                          "dir\\\n"                  // one trailing separator dropped
+                          "n.txt|m| -7x|+3\n"        // white space and signs, reading stops at other text
+                          "\n   \n"
+                          "[Info]\nver=1\nVER=2\n");
+  EXPECT_EQ(r.version, L"2");
+  EXPECT_THAT(Rows(r.fast), ElementsAre(Row{L"a\\b.txt", L"5", 1, 0}, Row{L"", L"", 0, 0},
+                                        Row{L"[not a header]", L"", 0, 0}, Row{L"dup.txt", L"d1", 1, 0},
+                                        Row{L"dup.txt", L"d2", 2, 0}, Row{L"dir", L"", 0, 0},
+                                        Row{L"n.txt", L"m", 0u - 7u, 3}));
+  EXPECT_TRUE(r.full.empty());
+}
+
+TEST(PipeCheckList, PathEscapeKeys) {
+  TempFolder folder;
+  PipeResult r = ReadPipe(folder,
+                          "[PathEscape]\nblank=%20\nab=x\n=y\n#=\nnoequals\nBlank=z\n+=%2B\n+=plus\n&=a=b\n");
+  EXPECT_THAT(r.escapes, ElementsAre(Pair(L" ", L"%20"), Pair(L"&", L"a=b"), Pair(L"+", L"plus")));
+}
+
+TEST(PipeCheckList, OverlongFieldsNeverYieldACutPath) {
+  TempFolder folder;
+  const std::string longPath = "Game\\" + std::string(600, 'p');
+  const std::string longMd5(300, 'd');
+  PipeResult r = ReadPipe(folder, "[fast_check_files]\n" + longPath + "|abc|1|0\n" + "ok.txt|" + longMd5 + "|9|0\n" +
+                                      "edge\\" + std::string(514, 'e') + "|m|1|0\n");
+  ASSERT_EQ(r.fast.size(), 3u);
+  EXPECT_STREQ(r.fast[0].szPath, L"") << "a path that does not fit is refused, not cut";
+  EXPECT_EQ(wcslen(r.fast[1].szMd5), 127u);
+  EXPECT_EQ(r.fast[1].dwSize, 9u);
+  EXPECT_EQ(wcslen(r.fast[2].szPath), 519u);
+}
+
+TEST(PipeCheckList, MissingFileLeavesEverythingEmpty) {
+  TempFolder folder;
+  PipeResult r;
+  r.fast.push_back({});
+  r.escapes[L"x"] = L"y";
+  r.version = L"old";
+  ReadPipeCheckList(folder / L"absent.lst", r.fast, r.full, r.version, r.escapes);
+  EXPECT_TRUE(r.fast.empty());
+  EXPECT_TRUE(r.escapes.empty());
+  EXPECT_TRUE(r.version.empty());
+}
+
+// --- quoted list ---
+
+const char kQuotedExample[] =
+    "[CheckFile]\r\nZipFileExtension=\r\n"
+    "[KeyCheck]\r\n"
+    "\"data\\ui.dat\" 00112233445566778899AABBCCDDEEFF 1048576 1\r\n"
+    "\"bin\\client.exe\" 0F1E2D3C4B5A69788796A5B4C3D2E1F0 2097152 0\r\n"
+    "[AutoCheck]\r\n"
+    "\"data\\world.pak\" ffeeddccbbaa99887766554433221100 734003200 0\r\n"
+    "[AutoCheck_VFSList]\r\n"
+    "\"data\\world.pak\" \"maps\\town.map\" 0123456789abcdef0123456789abcdef 40960\r\n"
+    "\"data\\Later.pak\" 11 5 7\r\n";
+
+struct QuotedResult {
+  CheckFileList key, autoList;
+};
+
+QuotedResult ReadQuoted(const TempFolder& folder, const std::string& text, WhiteListInfo* whiteList = nullptr) {
+  const std::wstring path = folder / L"quoted.lst";
+  EXPECT_TRUE(WriteBytes(path, text));
+  QuotedResult result;
+  ReadQuotedCheckList(path, result.key, result.autoList, whiteList);
+  return result;
+}
+
+TEST(QuotedCheckList, ReadsBothSectionsInPathOrderAcrossSubLists) {
+  TempFolder folder;
+  QuotedResult r = ReadQuoted(folder, kQuotedExample);
+  EXPECT_THAT(Rows(r.key), ElementsAre(Row{L"bin\\client.exe", L"0f1e2d3c4b5a69788796a5b4c3d2e1f0", 2097152, 0},
+                                       Row{L"data\\ui.dat", L"00112233445566778899aabbccddeeff", 1048576, 1}));
+  // The VFS marker does not end the section, and the section runs to the end.
+  EXPECT_THAT(Rows(r.autoList), ElementsAre(Row{L"data\\Later.pak", L"11", 5, 1},
+                                            Row{L"data\\world.pak", L"ffeeddccbbaa99887766554433221100", 734003200, 0}));
+}
+
+TEST(QuotedCheckList, SectionRulesAndLineShapes) {
+  TempFolder folder;
+  QuotedResult r = ReadQuoted(folder,
+                              "[autocheck]\n"  // before [KeyCheck]: still read, each read starts at the top
+                              "\"b.txt\" AA 1 0\n"
+                              "\"a.txt\" old 1 0\n"
+                              "  \"a.txt\"   new   2   0   extra words\n"  // later line wins
+                              "\"one piece\"\n"
+                              "\"x\" \"y\" \"z\" \"w\"\n"  // too many pieces
+                              "\"spaces only\"    \n"   // no digest text: skipped
+                              "[KeyCheck]\n"
+                              "\"k.txt\" cc 3 0\n"
+                              "[Other]\n"
+                              "\"after.txt\" dd 4 0\n");
+  EXPECT_THAT(Rows(r.autoList), ElementsAre(Row{L"a.txt", L"new", 2, 0}, Row{L"b.txt", L"aa", 1, 0}));
+  EXPECT_THAT(Rows(r.key), ElementsAre(Row{L"k.txt", L"cc", 3, 0}));
+}
+
+TEST(QuotedCheckList, ZipFileExtensionLeavesBothListsEmpty) {
+  TempFolder folder;
+  std::string text = kQuotedExample;
+  text.replace(text.find("ZipFileExtension="), 17, "ZipFileExtension=.zip");
+  QuotedResult r = ReadQuoted(folder, text);
+  EXPECT_TRUE(r.key.empty());
+  EXPECT_TRUE(r.autoList.empty());
+}
+
+TEST(QuotedCheckList, CutLinesAreRefusedNotStored) {
+  TempFolder folder;
+  const std::string longLine = "\"" + std::string(600, 'q') + "\" aa 1 0\n";
+  QuotedResult r = ReadQuoted(folder, "[KeyCheck]\n" + longLine + "\"fine.txt\" bb 2 0\n");
+  EXPECT_THAT(Rows(r.key), ElementsAre(Row{L"fine.txt", L"bb", 2, 0}, Row{L"", L"", 0, 0}));
+}
+
+WhiteListInfo MakeWhiteList(std::vector<std::string> entries, DWORD count) {
+  WhiteListInfo info = {};
+  info.dwCount = count;
+  for (size_t i = 0; i < entries.size() && i < 5; ++i) memcpy(info.szEntries[i], entries[i].data(), entries[i].size());
+  return info;
+}
+
+TEST(QuotedCheckList, WhiteListDropsMatchingRecords) {
+  TempFolder folder;
+  const std::string text =
+      "[KeyCheck]\n\"Data\\Maps\\a.map\" 1 1 0\n\"data\\maps\\B.map\" 2 2 0\n\"data\\mapsx\\c\" 3 3 0\n"
+      "\"bin\\x.exe\" 4 4 0\n\"sixth\\y\" 5 5 0\n";
+  struct Case {
+    const char* name;
+    WhiteListInfo info;
+    std::vector<std::wstring> kept;
+  } cases[] = {
+      {"fragment with slashes, any case", MakeWhiteList({"/Data/Maps/"}, 1), {L"bin\\x.exe", L"data\\mapsx\\c", L"sixth\\y"}},
+      {"empty entry drops all", MakeWhiteList({""}, 1), {}},
+      {"count limits the entries", MakeWhiteList({"zzz", "bin"}, 1),
+       {L"Data\\Maps\\a.map", L"bin\\x.exe", L"data\\maps\\B.map", L"data\\mapsx\\c", L"sixth\\y"}},
+      {"only five entries are read", MakeWhiteList({"q1", "q2", "q3", "q4", "q5"}, 1000),
+       {L"Data\\Maps\\a.map", L"bin\\x.exe", L"data\\maps\\B.map", L"data\\mapsx\\c", L"sixth\\y"}},
+  };
+  for (Case& c : cases) {
+    QuotedResult r = ReadQuoted(folder, text, &c.info);
+    std::vector<std::wstring> kept;
+    for (const CheckFileInfo& record : r.key) kept.push_back(record.szPath);
+    EXPECT_EQ(kept, c.kept) << c.name;
+  }
+  WhiteListInfo normalised = MakeWhiteList({"\\Data/Maps/"}, 1);
+  NormaliseWhiteList(normalised);
+  EXPECT_STREQ(normalised.szEntries[0], "data\\maps\\");
+}
+
+// A "static" window titled VEXO20_CHECKWND that keeps what it receives.
+class ProgressWindow {
+ public:
+  ProgressWindow() {
+    m_window = CreateWindowExW(0, L"static", L"VEXO20_CHECKWND", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~ProgressWindow() { DestroyWindow(m_window); }
+  // The texts of the progress messages so far, "<end>" for an end message.
+  std::vector<std::wstring> Drain() {
+    std::vector<std::wstring> seen;
+    MSG msg;
+    while (PeekMessageW(&msg, m_window, kCheckListProgressMessage, kCheckListProgressMessage, PM_REMOVE))
+      seen.push_back(msg.lParam == 1 ? L"<end>" : CopyCheckListProgressText(msg.wParam));
+    return seen;
+  }
+
+ private:
+  HWND m_window;
+};
+
+TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
+  TempFolder folder;
+  std::string text = "[KeyCheck]\n";
+  for (int i = 0; i < 23; ++i) {
+    if (i == 10) text += "broken entry line\n";  // counts as an entry line, usable or not
+    text += "\"f" + std::to_string(i) + ".txt\" aa 1 0\n";
+  }
+  text += "[KeyCheck_VFSList]\n";
+  for (int i = 0; i < 12; ++i) text += "\"arc" + std::to_string(i) + "\" \"in\" aa 1\n";
+  ASSERT_TRUE(WriteBytes(folder / L"p.lst", text));
+
+  ProgressWindow window;
+  CheckListFileTable table;
+  {
+    CParseList reader;
+    reader.ParseCheckList(folder.path().c_str(), L"p.lst", L"[KeyCheck]", 1);
+    reader.GetFileList(table);
+  }
+  EXPECT_EQ(table.size(), 23u);
+  // The text stays readable after the reader is gone.
+  EXPECT_THAT(window.Drain(),
+              ElementsAre(L"Reading file information:f0.txt",
+                          L"Reading file information:f19.txt", L"Reading file information:arc0",
+                          L"Reading file information:arc10", L"<end>"));
+}
+
+TEST(QuotedCheckList, MissingFileStillPostsTheEnd) {
+  TempFolder folder;
+  ProgressWindow window;
+  CParseList reader;
+  reader.ParseCheckList(folder.path().c_str(), L"absent.lst", L"[KeyCheck]", 1);
+  CheckListFileTable table;
+  reader.GetFileList(table);
+  EXPECT_TRUE(table.empty());
+  EXPECT_THAT(window.Drain(), ElementsAre(L"<end>"));
+}
+
+TEST(SafePath, RefusesPathsThatLeaveTheFolder) {
+  for (const wchar_t* path : {L"a.txt", L"bin\\client.exe", L"data/ui pack.dat", L"a..b\\c", L"x\\\\y", L"..a\\b"})
+    EXPECT_TRUE(IsSafeRelativePath(path)) << ::testing::PrintToString(std::wstring(path));
+  for (const wchar_t* path : {L"", L"..\\x", L"a\\..\\..\\x", L"a/../x", L"..", L"C:\\x", L"C:x", L"\\x", L"/x",
+                              L"\\\\server\\share\\x", L"\\\\?\\C:\\x", L"a\\...\\x", L"a\\. \\x", L"a\\.\\x",
+                              L"a\\.. \\x", L"file.txt:stream", L"a\\CON", L"nul.txt", L"x\\com1.dat", L"LPT9",
+                              L"a\x01z"})
+    EXPECT_FALSE(IsSafeRelativePath(path)) << ::testing::PrintToString(std::wstring(path));
+}
+
+}  // namespace

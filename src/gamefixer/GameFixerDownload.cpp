@@ -1,6 +1,7 @@
 // The fixer's downloads: the check list at the start of a check, the broken
 // files during a fix, one at a time through the quick download engine into
 // "FIX_TEMP_DIR" inside the game folder.
+#include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "gamefixer/GameFixer.h"
 #include "gamefixer/SafePath.h"
+#include "interfaces/ComponentIds.h"
 #include "util/FileOperator.h"
 #include "util/PathFunctions.h"
 #include "util/TextConvert.h"

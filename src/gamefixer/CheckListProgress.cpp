@@ -5,12 +5,17 @@
 namespace Brisa {
 namespace {
 
+// Slots are used in turn, so a window that lags behind by fewer messages
+// than there are slots still reads the text each message was posted with.
+constexpr size_t kProgressSlots = 32;
+
 // Built on first use and never destroyed: messages may still point at the
-// buffer while the module shuts down.
+// slots while the module shuts down.
 struct ProgressText {
   ProgressText() { InitializeCriticalSection(&lock); }
   CRITICAL_SECTION lock;
-  wchar_t text[kCheckListProgressChars] = {};
+  size_t next = 0;
+  wchar_t slots[kProgressSlots][kCheckListProgressChars] = {};
 };
 
 ProgressText& Shared() {
@@ -38,9 +43,11 @@ void PostCheckListProgress(HWND window, const wchar_t* path) {
   ProgressText& progress = Shared();
   {
     Locked locked(progress);
-    _snwprintf(progress.text, kCheckListProgressChars - 1, L"Reading file information:%s", path);
-    progress.text[kCheckListProgressChars - 1] = L'\0';
-    PostMessageW(window, kCheckListProgressMessage, reinterpret_cast<WPARAM>(progress.text), 0);
+    wchar_t* text = progress.slots[progress.next];
+    progress.next = (progress.next + 1) % kProgressSlots;
+    _snwprintf(text, kCheckListProgressChars - 1, L"Reading file information:%s", path);
+    text[kCheckListProgressChars - 1] = L'\0';
+    PostMessageW(window, kCheckListProgressMessage, reinterpret_cast<WPARAM>(text), 0);
   }
   Sleep(0);
 }
@@ -51,9 +58,12 @@ void PostCheckListEnd(HWND window) {
 
 std::wstring CopyCheckListProgressText(WPARAM wParam) {
   ProgressText& progress = Shared();
-  if (wParam != reinterpret_cast<WPARAM>(progress.text)) return std::wstring();
-  Locked locked(progress);
-  return progress.text;
+  for (const wchar_t* slot : progress.slots) {
+    if (wParam != reinterpret_cast<WPARAM>(slot)) continue;
+    Locked locked(progress);
+    return slot;
+  }
+  return std::wstring();
 }
 
 }  // namespace Brisa

@@ -3,10 +3,10 @@
 // (class "static"), message 78646: wParam is the address of a text
 // "Reading file information:<path>", lParam 0; the end of a read is (0, 1).
 //
-// The text lives in one module-lifetime buffer, never freed, so the address a
-// message carries stays valid for whoever reads it after the reader is gone.
-// It is written under a lock, and the window's owner can take the same lock
-// to copy it (CopyCheckListProgressText).
+// The texts live in a module-lifetime ring of buffers, never freed, so the
+// address a message carries stays valid for whoever reads it after the reader
+// is gone, and keeps its text until 32 later messages. They are written under
+// a lock, which CopyCheckListProgressText takes to copy one.
 #include <windows.h>
 
 #include <string>

@@ -133,9 +133,11 @@ const char kQuotedExample[] =
     "\"bin\\client.exe\" 0F1E2D3C4B5A69788796A5B4C3D2E1F0 2097152 0\r\n"
     "[AutoCheck]\r\n"
     "\"data\\world.pak\" ffeeddccbbaa99887766554433221100 734003200 0\r\n"
+    "[AutoCheck_ChunkList]\r\n"
+    "\"data\\world.pak\" \"c1\" 00aa 0-99\r\n"
     "[AutoCheck_VFSList]\r\n"
     "\"data\\world.pak\" \"maps\\town.map\" 0123456789abcdef0123456789abcdef 40960\r\n"
-    "\"data\\Later.pak\" 11 5 7\r\n";
+    "\"data\\Later.pak\" 11 5 7\r\n";  // inside the sub-list: not a file entry
 
 struct QuotedResult {
   CheckFileList key, autoList;
@@ -154,9 +156,8 @@ TEST(QuotedCheckList, ReadsBothSectionsInPathOrderAcrossSubLists) {
   QuotedResult r = ReadQuoted(folder, kQuotedExample);
   EXPECT_THAT(Rows(r.key), ElementsAre(Row{L"bin\\client.exe", L"0f1e2d3c4b5a69788796a5b4c3d2e1f0", 2097152, 0},
                                        Row{L"data\\ui.dat", L"00112233445566778899aabbccddeeff", 1048576, 1}));
-  // The VFS marker does not end the section, and the section runs to the end.
-  EXPECT_THAT(Rows(r.autoList), ElementsAre(Row{L"data\\Later.pak", L"11", 5, 1},
-                                            Row{L"data\\world.pak", L"ffeeddccbbaa99887766554433221100", 734003200, 0}));
+  // The sub-list markers do not end the section, and the section runs to the end.
+  EXPECT_THAT(Rows(r.autoList), ElementsAre(Row{L"data\\world.pak", L"ffeeddccbbaa99887766554433221100", 734003200, 0}));
 }
 
 TEST(QuotedCheckList, SectionRulesAndLineShapes) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "HostileListGenerator.h"
 #include "TempFolder.h"
 #include "gamefixer/CheckListProgress.h"
 #include "gamefixer/ParseList.h"
@@ -294,6 +295,42 @@ TEST(SafePath, RefusesPathsThatLeaveTheFolder) {
                               L"a\\.. \\x", L"file.txt:stream", L"a\\CON", L"nul.txt", L"x\\com1.dat", L"LPT9",
                               L"a\x01z"})
     EXPECT_FALSE(IsSafeRelativePath(path)) << ::testing::PrintToString(std::wstring(path));
+}
+
+}  // namespace
+
+// --- hostile lists ---
+
+namespace {
+
+void ExpectRecordsFit(const CheckFileList& list) {
+  for (const CheckFileInfo& record : list) {
+    ASSERT_LT(wcsnlen(record.szPath, kCheckPathChars), kCheckPathChars);
+    ASSERT_LT(wcsnlen(record.szMd5, kCheckMd5Chars), kCheckMd5Chars);
+  }
+}
+
+TEST(HostileCheckLists, BothReadersSurviveAndWriteNothing) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    for (bool quoted : {false, true}) {
+      TempFolder folder;
+      const std::wstring list = folder / L"hostile.lst";
+      ASSERT_TRUE(WriteBytes(list, MakeHostileList(seed, quoted, 1500)));
+      PipeResult pipe;
+      ReadPipeCheckList(list, pipe.fast, pipe.full, pipe.version, pipe.escapes);
+      ExpectRecordsFit(pipe.fast);
+      ExpectRecordsFit(pipe.full);
+      for (const auto& escape : pipe.escapes) EXPECT_EQ(escape.first.size(), 1u);
+      QuotedResult quotedResult;
+      WhiteListInfo whiteList = MakeWhiteList({"zz"}, 1);
+      ReadQuotedCheckList(list, quotedResult.key, quotedResult.autoList, &whiteList);
+      ExpectRecordsFit(quotedResult.key);
+      ExpectRecordsFit(quotedResult.autoList);
+      EXPECT_EQ(ListTree(folder.path()), L"hostile.lst\n") << "seed " << seed;
+      if (quoted) EXPECT_FALSE(quotedResult.key.empty() && quotedResult.autoList.empty()) << "seed " << seed;
+      else EXPECT_FALSE(pipe.fast.empty() && pipe.full.empty()) << "seed " << seed;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// Demo step: a generated sample game served from 127.0.0.1, installed into a
+// temporary folder and damaged, then checked, fixed and checked again through
+// the module's game file fixer. Its last line is the "demo:" summary.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "CheckSession.h"
+#include "Command.h"
+#include "DemoGame.h"
+
+namespace {
+
+std::wstring MakeDemoFolder() {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  std::wstring folder = std::wstring(base) + L"vexo_demo_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                        std::to_wstring(GetTickCount());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+void DeleteTree(const std::wstring& folder) {
+  std::wstring from = folder;
+  from.push_back(L'\0');  // the list ends with two NULs
+  SHFILEOPSTRUCTW operation = {};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  SHFileOperationW(&operation);
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes(GetFileSize(file, nullptr), '\0');
+  DWORD read = 0;
+  if (!bytes.empty()) ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+  CloseHandle(file);
+  bytes.resize(read);
+  return bytes;
+}
+
+// Four kinds of damage: changed bytes, wrong size, missing, read-only.
+bool DamageGame(const std::wstring& game, const std::vector<demo::GameFile>& files) {
+  auto content = [&files](const wchar_t* path) {
+    for (const demo::GameFile& file : files)
+      if (file.path == path) return file.content;
+    return std::string();
+  };
+  std::string changed = content(L"bin\\engine.dll");
+  changed[changed.size() / 2] ^= 0x5A;
+  std::string shorter = content(L"data\\sounds.bank");
+  shorter.resize(shorter.size() - 100);
+  std::string readOnly = content(L"data\\ui pack.dat");
+  readOnly[0] ^= 0x01;
+  const std::wstring readOnlyPath = game + L"\\data\\ui pack.dat";
+  return demo::WriteFileBytes(game + L"\\bin\\engine.dll", changed) &&
+         demo::WriteFileBytes(game + L"\\data\\sounds.bank", shorter) &&
+         DeleteFileW((game + L"\\data\\maps\\town.map").c_str()) &&
+         demo::WriteFileBytes(readOnlyPath, readOnly) &&
+         SetFileAttributesW(readOnlyPath.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+int CountIntact(const std::wstring& game, const std::vector<demo::GameFile>& files) {
+  int intact = 0;
+  for (const demo::GameFile& file : files)
+    if (ReadFileBytes(game + L"\\" + file.path) == file.content) ++intact;
+  return intact;
+}
+
+int RunDemo(const HostArgs&) {
+  const std::vector<demo::GameFile> files = demo::MakeSampleFiles();
+  VexoHttp::HttpServer server;
+  if (!server.Start()) {
+    fwprintf(stdout, L"demo: cannot start the local HTTP server\n");
+    return 1;
+  }
+  const demo::PublishedGame published = demo::Publish(server, files);
+  const std::wstring folder = MakeDemoFolder();
+  const std::wstring game = folder + L"\\game";
+  int result = 1;
+  {
+    CoreModule module;
+    if (!module.loaded() || !demo::InstallFiles(game, files) || !DamageGame(game, files)) {
+      fwprintf(stdout, L"demo: cannot set up the sample game\n");
+    } else {
+      fwprintf(stdout, L"sample game: %u files in %ls, served from %ls\n", static_cast<unsigned>(files.size()),
+               game.c_str(), server.BaseUrl().c_str());
+      CheckRequest request{game, published.pipeListUrl, published.pipeListMd5, published.pipeBaseUrl, true, false, 7};
+      FixerSession first(module, true);
+      const bool checked = first.Check(request);
+      const FixerReport& report = first.report();
+      fwprintf(stdout, L"check: result %d, %d broken\n", report.checkResult, report.brokenCount);
+      for (DWORD i = 0; i < report.broken.dwCount; ++i) fwprintf(stdout, L"  broken: %ls\n", report.broken.szPaths[i]);
+      const int broken = report.brokenCount;
+      const int intactBefore = CountIntact(game, files);
+      bool fixed = checked && report.checkResult == 0 && (broken == 0 || first.Fix());
+      if (broken != 0) fwprintf(stdout, L"fix: result %d (%ls)\n", report.fixResult, report.fixMessage.c_str());
+      fixed = fixed && (broken == 0 || report.fixResult == 0);
+      const int repaired = CountIntact(game, files) - intactBefore;
+
+      // Checked again with both list formats.
+      FixerSession pipe(module, true);
+      const bool pipeIntact = pipe.Check(request) && pipe.report().checkResult == 0 && pipe.report().brokenCount == 0;
+      CheckRequest quoted{game, published.quotedListUrl, published.quotedListMd5, published.quotedBaseUrl, true, true, 7};
+      FixerSession quotedSession(module, true);
+      const bool quotedIntact = quotedSession.Check(quoted) && quotedSession.report().checkResult == 0 &&
+                                quotedSession.report().brokenCount == 0;
+      const bool intact = fixed && pipeIntact && quotedIntact && CountIntact(game, files) == static_cast<int>(files.size());
+      fwprintf(stdout, L"demo: %u files checked, %d found broken, %d fixed, second check %ls\n",
+               static_cast<unsigned>(files.size()), broken, repaired,
+               intact ? L"found the game intact (pipe and quoted lists)" : L"still found damage");
+      result = intact ? 0 : 1;
+    }
+  }
+  DeleteTree(folder);
+  return result;
+}
+
+const HostCommand g_demoFix(L"demo-fix", L"demo-fix\n      the game file fixer demo on a generated sample game",
+                            &RunDemo);
+const HostDemoStep g_demoStep(100, L"game file check and fix", &RunDemo);
+
+}  // namespace

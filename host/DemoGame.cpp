@@ -1,0 +1,171 @@
+#include "DemoGame.h"
+
+#include <wincrypt.h>
+
+#include <cstdio>
+
+namespace demo {
+namespace {
+
+// Owns a CryptoAPI provider and a hash object.
+class Md5Hasher {
+ public:
+  Md5Hasher() {
+    if (CryptAcquireContextW(&m_provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+      CryptCreateHash(m_provider, CALG_MD5, 0, 0, &m_hash);
+  }
+  ~Md5Hasher() {
+    if (m_hash) CryptDestroyHash(m_hash);
+    if (m_provider) CryptReleaseContext(m_provider, 0);
+  }
+  Md5Hasher(const Md5Hasher&) = delete;
+  Md5Hasher& operator=(const Md5Hasher&) = delete;
+
+  std::string Hex(const std::string& bytes) {
+    if (!m_hash || !CryptHashData(m_hash, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0))
+      return std::string();
+    BYTE digest[16];
+    DWORD length = sizeof(digest);
+    if (!CryptGetHashParam(m_hash, HP_HASHVAL, digest, &length, 0)) return std::string();
+    std::string hex;
+    for (BYTE b : digest) {
+      hex += "0123456789abcdef"[b >> 4];
+      hex += "0123456789abcdef"[b & 0xF];
+    }
+    return hex;
+  }
+
+ private:
+  HCRYPTPROV m_provider = 0;
+  HCRYPTHASH m_hash = 0;
+};
+
+// Deterministic bytes (a small linear congruential sequence).
+std::string Bytes(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  unsigned state = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+bool CreateParentFolders(const std::wstring& path) {
+  for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
+    const std::wstring folder = path.substr(0, at);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return true;
+}
+
+std::string Line(const std::wstring& path, const std::string& md5, size_t size, bool sizeOnly, bool quoted) {
+  const std::string narrowPath = Narrow(path);
+  const std::string sizeText = std::to_string(size);
+  if (quoted) return "\"" + narrowPath + "\" " + md5 + " " + sizeText + " " + (sizeOnly ? "1" : "0") + "\r\n";
+  return narrowPath + "|" + md5 + "|" + sizeText + "|" + (sizeOnly ? "1" : "0") + "\r\n";
+}
+
+}  // namespace
+
+std::wstring Widen(const std::string& text) {
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& text) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  if (length > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], length, nullptr, nullptr);
+  return narrow;
+}
+
+std::string Md5Hex(const std::string& bytes) { return Md5Hasher().Hex(bytes); }
+
+std::vector<GameFile> MakeSampleFiles() {
+  const struct {
+    const wchar_t* path;
+    size_t size;
+    bool sizeOnly;
+  } kFiles[] = {
+      {L"bin\\client.exe", 2 * 1024 * 1024 + 17, false}, {L"bin\\engine.dll", 700 * 1024, false},
+      {L"bin\\readme.txt", 37, false},                   {L"data\\ui pack.dat", 300 * 1024, false},
+      {L"data\\world.pak", 1024 * 1024, false},          {L"data\\sounds.bank", 96 * 1024, true},
+      {L"data\\maps\\town.map", 48 * 1024, false},       {L"data\\maps\\field.map", 4096, false},
+      {L"config\\defaults.ini", 512, true},              {L"config\\keys.cfg", 1, false},
+      {L"movies\\intro.bik", 1536 * 1024, true},         {L"fonts\\main.ttf", 20000, false},
+  };
+  std::vector<GameFile> files;
+  unsigned seed = 1;
+  for (const auto& file : kFiles) files.push_back({file.path, Bytes(file.size, seed++), file.sizeOnly});
+  return files;
+}
+
+std::string MakePipeList(const std::vector<GameFile>& files, const std::wstring& topFolder, bool escapeSpaces) {
+  std::string text = "[info]\r\nver=1.0.0.1\r\n";
+  if (escapeSpaces) text += "[PathEscape]\r\nblank=%20\r\n";
+  std::string records;
+  for (const GameFile& file : files)
+    records += Line(topFolder + L"\\" + file.path, Md5Hex(file.content), file.content.size(), file.sizeOnly, false);
+  return text + "[fast_check_files]\r\n" + records + "[full_check_files]\r\n" + records;
+}
+
+std::string MakeQuotedList(const std::vector<GameFile>& files) {
+  std::string records;
+  for (const GameFile& file : files)
+    records += Line(file.path, Md5Hex(file.content), file.content.size(), file.sizeOnly, true);
+  return "[CheckFile]\r\nZipFileExtension=\r\n[KeyCheck]\r\n" + records + "[AutoCheck]\r\n" + records;
+}
+
+std::string ServedPath(const std::string& basePath, const std::wstring& listPath, bool escapeSpaces) {
+  std::string path = basePath + "/";
+  for (char c : Narrow(listPath)) {
+    if (c == '\\')
+      path += '/';
+    else if (c == ' ')
+      path += escapeSpaces ? "%20" : "+";
+    else
+      path += c;
+  }
+  return path;
+}
+
+PublishedGame Publish(VexoHttp::HttpServer& server, const std::vector<GameFile>& files) {
+  const std::string pipeList = MakePipeList(files, L"Game", true);
+  const std::string quotedList = MakeQuotedList(files);
+  server.AddRoute("/lists/game.lst", pipeList, "text/plain");
+  server.AddRoute("/lists/game_quoted.lst", quotedList, "text/plain");
+  for (const GameFile& file : files) {
+    server.AddRoute(ServedPath("/pipe", L"Game\\" + file.path, true), file.content);
+    server.AddRoute(ServedPath("/quoted", file.path, false), file.content);
+  }
+  PublishedGame game;
+  game.pipeListUrl = server.Url("/lists/game.lst");
+  game.pipeListMd5 = Widen(Md5Hex(pipeList));
+  game.pipeBaseUrl = server.Url("/pipe");
+  game.quotedListUrl = server.Url("/lists/game_quoted.lst");
+  game.quotedListMd5 = Widen(Md5Hex(quotedList));
+  game.quotedBaseUrl = server.Url("/quoted");
+  return game;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  if (!CreateParentFolders(path)) return false;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files) {
+  for (const GameFile& file : files)
+    if (!WriteFileBytes(gameFolder + L"\\" + file.path, file.content)) return false;
+  return true;
+}
+
+}  // namespace demo

@@ -1,0 +1,54 @@
+#pragma once
+// A generated sample game for the demo and the fixer tests: files of several
+// sizes (one path with a space), a pipe and a quoted check list for them, and
+// their publication on a local HTTP server in the layout the fixer asks for.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "HttpServer.h"
+
+namespace demo {
+
+struct GameFile {
+  std::wstring path;  // relative to the game folder, "\" separators
+  std::string content;
+  bool sizeOnly = false;
+};
+
+// Lower-case hexadecimal MD5 digest (CryptoAPI).
+std::string Md5Hex(const std::string& bytes);
+
+// A dozen files from a few bytes to about 2 MB, the same on every run.
+std::vector<GameFile> MakeSampleFiles();
+
+// The pipe list names each file "<topFolder>\<path>" in both file sections;
+// with escapeSpaces its "[PathEscape]" maps a space to "%20".
+std::string MakePipeList(const std::vector<GameFile>& files, const std::wstring& topFolder, bool escapeSpaces);
+// The quoted list names each file in "[KeyCheck]" and "[AutoCheck]".
+std::string MakeQuotedList(const std::vector<GameFile>& files);
+
+// The path the server sees when the fixer downloads `listPath` from a base
+// address whose path is `basePath` (e.g. "/pipe"): separators become "/", a
+// mapped space "%20" (which the fixer then percent-encodes again), an
+// unmapped one "+".
+std::string ServedPath(const std::string& basePath, const std::wstring& listPath, bool escapeSpaces);
+
+struct PublishedGame {
+  std::wstring pipeListUrl, pipeListMd5, pipeBaseUrl;
+  std::wstring quotedListUrl, quotedListMd5, quotedBaseUrl;
+};
+
+// Serves both lists under "/lists/" and the files under "/pipe/Game/..." and
+// "/quoted/...".
+PublishedGame Publish(VexoHttp::HttpServer& server, const std::vector<GameFile>& files);
+
+// Writes the files into the game folder; false on failure.
+bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+
+std::wstring Widen(const std::string& text);
+std::string Narrow(const std::wstring& text);
+
+}  // namespace demo

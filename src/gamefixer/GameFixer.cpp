@@ -92,8 +92,10 @@ void CopyCutTo(wchar_t* field, size_t capacity, const wchar_t* text) {
 GameFixer::GameFixer() { CreateMessageWindow(nullptr); }
 
 GameFixer::~GameFixer() {
-  if (!m_bStopped) Stop();
-  StopCheckThread(0, false);
+  // Stops only what may still run: a fixer that never started anything goes
+  // without a word (and without reaching for the log component).
+  const bool running = m_checkJob != nullptr || m_hCheckThread != nullptr || m_pDownloadEngine != nullptr;
+  if (!m_bStopped && running) Stop();
   DestroyMessageWindow();
 }
 

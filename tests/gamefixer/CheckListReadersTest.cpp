@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,13 +231,20 @@ TEST(QuotedCheckList, WhiteListDropsMatchingRecords) {
   EXPECT_STREQ(normalised.szEntries[0], "data\\maps\\");
 }
 
-// A "static" window titled VEXO20_CHECKWND that keeps what it receives.
+// A "static" window titled VEXO20_CHECKWND that keeps what it receives. The
+// window is found by title across processes, so the tests that make one take
+// turns, and readers of parallel test processes may add messages of their own.
 class ProgressWindow {
  public:
-  ProgressWindow() {
+  ProgressWindow() : m_turn(CreateMutexW(nullptr, FALSE, L"VexoTest_VEXO20_CHECKWND")) {
+    WaitForSingleObject(m_turn, 60000);
     m_window = CreateWindowExW(0, L"static", L"VEXO20_CHECKWND", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   }
-  ~ProgressWindow() { DestroyWindow(m_window); }
+  ~ProgressWindow() {
+    DestroyWindow(m_window);
+    ReleaseMutex(m_turn);
+    CloseHandle(m_turn);
+  }
   // The texts of the progress messages so far, "<end>" for an end message.
   std::vector<std::wstring> Drain() {
     std::vector<std::wstring> seen;
@@ -247,8 +255,17 @@ class ProgressWindow {
   }
 
  private:
+  HANDLE m_turn;
   HWND m_window;
 };
+
+// True when `expected` appears in `seen` in order (other messages between).
+bool InOrder(const std::vector<std::wstring>& seen, const std::vector<std::wstring>& expected) {
+  size_t next = 0;
+  for (const std::wstring& text : seen)
+    if (next < expected.size() && text == expected[next]) ++next;
+  return next == expected.size();
+}
 
 TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
   TempFolder folder;
@@ -270,10 +287,11 @@ TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
   }
   EXPECT_EQ(table.size(), 23u);
   // The text stays readable after the reader is gone.
-  EXPECT_THAT(window.Drain(),
-              ElementsAre(L"Reading file information:f0.txt",
-                          L"Reading file information:f19.txt", L"Reading file information:arc0",
-                          L"Reading file information:arc10", L"<end>"));
+  const std::vector<std::wstring> seen = window.Drain();
+  EXPECT_TRUE(InOrder(seen, {L"Reading file information:f0.txt", L"Reading file information:f19.txt",
+                             L"Reading file information:arc0", L"Reading file information:arc10", L"<end>"}))
+      << ::testing::PrintToString(seen);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), L"Reading file information:f1.txt"), 0);
 }
 
 TEST(QuotedCheckList, MissingFileStillPostsTheEnd) {
@@ -284,7 +302,7 @@ TEST(QuotedCheckList, MissingFileStillPostsTheEnd) {
   CheckListFileTable table;
   reader.GetFileList(table);
   EXPECT_TRUE(table.empty());
-  EXPECT_THAT(window.Drain(), ElementsAre(L"<end>"));
+  EXPECT_TRUE(InOrder(window.Drain(), {L"<end>"}));
 }
 
 TEST(SafePath, RefusesPathsThatLeaveTheFolder) {

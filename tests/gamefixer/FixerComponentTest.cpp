@@ -375,3 +375,31 @@ TEST_F(FixerTest, PathEscapeValueThatHoldsItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FixerTest, FixAgainAfterAFailedFix) {
+  auto files = SmallFiles(2);
+  ServedList list = ServePipe(files);  // nothing installed: both broken
+  FixerSession session(module, false);
+  ASSERT_TRUE(session.Check(Request(list, false)));
+  ASSERT_EQ(session.report().brokenCount, 2);
+  const std::string first = demo::ServedPath("/pipe", L"Game\\" + files[0].path, true);
+  VexoHttp::Fault missing;
+  missing.status = 404;
+  server.SetFault(first, missing);
+  ASSERT_TRUE(session.Fix());
+  EXPECT_EQ(session.report().fixResult, 48);
+  EXPECT_FALSE(FileExistsAt(game + L"\\" + files[0].path));
+
+  // The failed task and the one never started stay in front of the new ones;
+  // they count as none done, so progress never runs past 100.
+  server.ClearFault(first);
+  session.sink().report.fixProgress.clear();
+  ASSERT_TRUE(session.Fix());
+  EXPECT_EQ(session.report().fixResult, 0);
+  EXPECT_THAT(session.report().fixProgress, ElementsAre(0, 0, 0, 50, 100));
+  for (const demo::GameFile& file : files) EXPECT_EQ(Installed(file.path), file.content);
+}
+
+}  // namespace

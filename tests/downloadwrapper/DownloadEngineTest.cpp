@@ -168,6 +168,15 @@ TEST_F(RealDownload, RepeatedStartsDownloadThroughTheSameEngine) {
   EXPECT_TRUE(ReadBytes(folder.Child(L"sub\\two.bin")) == PatternBytes(2000, 3));
 }
 
+TEST_F(RealDownload, RedirectIsFollowedToTheFile) {
+  server.AddRoute("/files/v2/game.pak", PatternBytes(3000, 10));
+  server.AddRedirect("/files/game.pak", "/files/v2/game.pak");
+  ASSERT_EQ(Start("/files/game.pak", L"game.pak"), 1);
+  ASSERT_EQ(sink.WaitEnd(0), 0u);
+  EXPECT_TRUE(ReadBytes(folder.Child(L"game.pak")) == PatternBytes(3000, 10));
+  EXPECT_EQ(server.RequestCount("/files/v2/game.pak"), 1);
+}
+
 TEST_F(RealDownload, NotFoundFailsWithTheStatusAndWritesNothing) {
   ASSERT_EQ(Start("/files/missing.pak", L"missing.pak"), 1);
   EXPECT_EQ(sink.WaitEnd(0), 404u);

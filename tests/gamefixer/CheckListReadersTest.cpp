@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "HostileListGenerator.h"
-#include "TempFolder.h"
+#include "FixerFiles.h"
+#include "TestFiles.h"
 #include "gamefixer/CheckListProgress.h"
 #include "gamefixer/ParseList.h"
 #include "gamefixer/PipeCheckList.h"
@@ -47,8 +48,8 @@ struct PipeResult {
   PathEscapeTable escapes;
 };
 
-PipeResult ReadPipe(const TempFolder& folder, const std::string& text) {
-  const std::wstring path = folder / L"check.lst";
+PipeResult ReadPipe(const TempDirectory& folder, const std::string& text) {
+  const std::wstring path = folder.Child(L"check.lst");
   EXPECT_TRUE(WriteBytes(path, text));
   PipeResult result;
   ReadPipeCheckList(path, result.fast, result.full, result.version, result.escapes);
@@ -56,7 +57,7 @@ PipeResult ReadPipe(const TempFolder& folder, const std::string& text) {
 }
 
 TEST(PipeCheckList, ReadsSectionsRecordsVersionAndEscapes) {
-  TempFolder folder;
+  TempDirectory folder;
   PipeResult r = ReadPipe(folder,
                           "[info]\r\nver=1.0.3.7\r\n[PathEscape]\r\nblank=%20\r\n"
                           "[fast_check_files]\r\n"
@@ -73,7 +74,7 @@ TEST(PipeCheckList, ReadsSectionsRecordsVersionAndEscapes) {
 }
 
 TEST(PipeCheckList, LineShapesFollowTheFieldRules) {
-  TempFolder folder;
+  TempDirectory folder;
   PipeResult r = ReadPipe(folder,
                           "ignored|before|any|header\n"
                           "[FAST_CHECK_FILES]\n"
@@ -95,14 +96,14 @@ TEST(PipeCheckList, LineShapesFollowTheFieldRules) {
 }
 
 TEST(PipeCheckList, PathEscapeKeys) {
-  TempFolder folder;
+  TempDirectory folder;
   PipeResult r = ReadPipe(folder,
                           "[PathEscape]\nblank=%20\nab=x\n=y\n#=\nnoequals\nBlank=z\n+=%2B\n+=plus\n&=a=b\n");
   EXPECT_THAT(r.escapes, ElementsAre(Pair(L" ", L"%20"), Pair(L"&", L"a=b"), Pair(L"+", L"plus")));
 }
 
 TEST(PipeCheckList, OverlongFieldsNeverYieldACutPath) {
-  TempFolder folder;
+  TempDirectory folder;
   const std::string longPath = "Game\\" + std::string(600, 'p');
   const std::string longMd5(300, 'd');
   PipeResult r = ReadPipe(folder, "[fast_check_files]\n" + longPath + "|abc|1|0\n" + "ok.txt|" + longMd5 + "|9|0\n" +
@@ -115,12 +116,12 @@ TEST(PipeCheckList, OverlongFieldsNeverYieldACutPath) {
 }
 
 TEST(PipeCheckList, MissingFileLeavesEverythingEmpty) {
-  TempFolder folder;
+  TempDirectory folder;
   PipeResult r;
   r.fast.push_back({});
   r.escapes[L"x"] = L"y";
   r.version = L"old";
-  ReadPipeCheckList(folder / L"absent.lst", r.fast, r.full, r.version, r.escapes);
+  ReadPipeCheckList(folder.Child(L"absent.lst"), r.fast, r.full, r.version, r.escapes);
   EXPECT_TRUE(r.fast.empty());
   EXPECT_TRUE(r.escapes.empty());
   EXPECT_TRUE(r.version.empty());
@@ -145,8 +146,8 @@ struct QuotedResult {
   CheckFileList key, autoList;
 };
 
-QuotedResult ReadQuoted(const TempFolder& folder, const std::string& text, WhiteListInfo* whiteList = nullptr) {
-  const std::wstring path = folder / L"quoted.lst";
+QuotedResult ReadQuoted(const TempDirectory& folder, const std::string& text, WhiteListInfo* whiteList = nullptr) {
+  const std::wstring path = folder.Child(L"quoted.lst");
   EXPECT_TRUE(WriteBytes(path, text));
   QuotedResult result;
   ReadQuotedCheckList(path, result.key, result.autoList, whiteList);
@@ -154,7 +155,7 @@ QuotedResult ReadQuoted(const TempFolder& folder, const std::string& text, White
 }
 
 TEST(QuotedCheckList, ReadsBothSectionsInPathOrderAcrossSubLists) {
-  TempFolder folder;
+  TempDirectory folder;
   QuotedResult r = ReadQuoted(folder, kQuotedExample);
   EXPECT_THAT(Rows(r.key), ElementsAre(Row{L"bin\\client.exe", L"0f1e2d3c4b5a69788796a5b4c3d2e1f0", 2097152, 0},
                                        Row{L"data\\ui.dat", L"00112233445566778899aabbccddeeff", 1048576, 1}));
@@ -163,7 +164,7 @@ TEST(QuotedCheckList, ReadsBothSectionsInPathOrderAcrossSubLists) {
 }
 
 TEST(QuotedCheckList, SectionRulesAndLineShapes) {
-  TempFolder folder;
+  TempDirectory folder;
   QuotedResult r = ReadQuoted(folder,
                               "[autocheck]\n"  // before [KeyCheck]: still read, each read starts at the top
                               "\"b.txt\" AA 1 0\n"
@@ -181,7 +182,7 @@ TEST(QuotedCheckList, SectionRulesAndLineShapes) {
 }
 
 TEST(QuotedCheckList, ZipFileExtensionLeavesBothListsEmpty) {
-  TempFolder folder;
+  TempDirectory folder;
   std::string text = kQuotedExample;
   text.replace(text.find("ZipFileExtension="), 17, "ZipFileExtension=.zip");
   QuotedResult r = ReadQuoted(folder, text);
@@ -190,7 +191,7 @@ TEST(QuotedCheckList, ZipFileExtensionLeavesBothListsEmpty) {
 }
 
 TEST(QuotedCheckList, CutLinesAreRefusedNotStored) {
-  TempFolder folder;
+  TempDirectory folder;
   const std::string longLine = "\"" + std::string(600, 'q') + "\" aa 1 0\n";
   QuotedResult r = ReadQuoted(folder, "[KeyCheck]\n" + longLine + "\"fine.txt\" bb 2 0\n");
   EXPECT_THAT(Rows(r.key), ElementsAre(Row{L"fine.txt", L"bb", 2, 0}, Row{L"", L"", 0, 0}));
@@ -204,7 +205,7 @@ WhiteListInfo MakeWhiteList(std::vector<std::string> entries, DWORD count) {
 }
 
 TEST(QuotedCheckList, WhiteListDropsMatchingRecords) {
-  TempFolder folder;
+  TempDirectory folder;
   const std::string text =
       "[KeyCheck]\n\"Data\\Maps\\a.map\" 1 1 0\n\"data\\maps\\B.map\" 2 2 0\n\"data\\mapsx\\c\" 3 3 0\n"
       "\"bin\\x.exe\" 4 4 0\n\"sixth\\y\" 5 5 0\n";
@@ -268,7 +269,7 @@ bool InOrder(const std::vector<std::wstring>& seen, const std::vector<std::wstri
 }
 
 TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
-  TempFolder folder;
+  TempDirectory folder;
   std::string text = "[KeyCheck]\n";
   for (int i = 0; i < 23; ++i) {
     if (i == 10) text += "broken entry line\n";  // counts as an entry line, usable or not
@@ -276,7 +277,7 @@ TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
   }
   text += "[KeyCheck_VFSList]\n";
   for (int i = 0; i < 12; ++i) text += "\"arc" + std::to_string(i) + "\" \"in\" aa 1\n";
-  ASSERT_TRUE(WriteBytes(folder / L"p.lst", text));
+  ASSERT_TRUE(WriteBytes(folder.Child(L"p.lst"), text));
 
   ProgressWindow window;
   CheckListFileTable table;
@@ -295,7 +296,7 @@ TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
 }
 
 TEST(QuotedCheckList, MissingFileStillPostsTheEnd) {
-  TempFolder folder;
+  TempDirectory folder;
   ProgressWindow window;
   CParseList reader;
   reader.ParseCheckList(folder.path().c_str(), L"absent.lst", L"[KeyCheck]", 1);
@@ -331,8 +332,8 @@ void ExpectRecordsFit(const CheckFileList& list) {
 TEST(HostileCheckLists, BothReadersSurviveAndWriteNothing) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     for (bool quoted : {false, true}) {
-      TempFolder folder;
-      const std::wstring list = folder / L"hostile.lst";
+      TempDirectory folder;
+      const std::wstring list = folder.Child(L"hostile.lst");
       ASSERT_TRUE(WriteBytes(list, MakeHostileList(seed, quoted, 1500)));
       PipeResult pipe;
       ReadPipeCheckList(list, pipe.fast, pipe.full, pipe.version, pipe.escapes);

@@ -119,7 +119,7 @@ TEST_F(FixerTest, EmptyChosenListAndTempFolderBlocked) {
   EXPECT_EQ(session.report().checkMessage, L"check filelist all empty");
 
   // A file where the temporary folder should be.
-  const std::wstring other = temp / L"other";
+  const std::wstring other = temp.Child(L"other");
   ASSERT_TRUE(WriteBytes(other + L"\\FIX_TEMP_DIR", "x"));
   FixerSession blocked(module, false);
   CheckRequest request = Request(empty, false);
@@ -213,8 +213,8 @@ TEST_F(FixerTest, ServerFaultsLeaveInstalledFilesUnchanged) {
       {"wrong content", [] { VexoHttp::Fault f; f.corrupt = true; return f; }(), 51, L"http://"},
   };
   for (const Case& c : cases) {
-    TempFolder caseFolder;
-    const std::wstring caseGame = caseFolder / L"g";
+    TempDirectory caseFolder;
+    const std::wstring caseGame = caseFolder.Child(L"g");
     ASSERT_TRUE(demo::InstallFiles(caseGame, files));
     std::string damaged = files[2].content;
     damaged[5] = 'y';
@@ -334,21 +334,16 @@ TEST_F(FixerTest, CommandLineHostReportsAndExitCodes) {
   Install(files);
   Damage(game + L"\\data\\f2.bin");
   ServedList list = ServePipe(files);
+  std::string output;
   auto run = [&](const std::wstring& extra) {
-    std::wstring command = L"\"" + HostDirectory() + L"launcher-host.exe\" check --game \"" + game + L"\" --list " +
-                           list.url + L" --md5 " + list.md5 + L" --base " + list.base + extra;
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-      return -1;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return static_cast<int>(code);
+    const std::wstring command = L"\"" + HostDirectory() + L"launcher-host.exe\" check --game \"" + game +
+                                 L"\" --list " + list.url + L" --md5 " + list.md5 + L" --base " + list.base + extra;
+    ChildResult child = RunChild(command, temp.path());
+    output = child.output;
+    return static_cast<int>(child.exitCode);
   };
   EXPECT_EQ(run(L""), 1) << "broken files found, not fixed";
+  EXPECT_NE(output.find("broken: Game\\data\\f2.bin (f2.bin)"), std::string::npos) << output;
   EXPECT_EQ(run(L" --fix"), 0);
   EXPECT_EQ(Installed(L"data\\f2.bin"), files[2].content);
   EXPECT_EQ(run(L" --full"), 0);

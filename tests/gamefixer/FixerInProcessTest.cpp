@@ -5,7 +5,8 @@
 #include "CheckSession.h"
 #include "DemoGame.h"
 #include "HttpServer.h"
-#include "TempFolder.h"
+#include "FixerFiles.h"
+#include "TestFiles.h"
 #include "gamefixer/GameFixer.h"
 
 using Brisa::GameFixer;
@@ -54,7 +55,7 @@ TEST(EngineEvents, UnknownAndInvalidTaskIdsEndTheCheck) {
     int result;
   } cases[] = {{12345, 57}, {0xFFFFFFFF, 56}};
   for (const auto& c : cases) {
-    TempFolder game;
+    TempDirectory game;
     FixerObject fixer;
     RecordingFixerSink sink;
     fixer->Check(&sink, 9, game.path().c_str(), false, false, url.c_str(), md5.c_str(), L"http://127.0.0.1:1");

@@ -11,7 +11,8 @@
 #include "CoreModule.h"
 #include "DemoGame.h"
 #include "HttpServer.h"
-#include "TempFolder.h"
+#include "FixerFiles.h"
+#include "TestFiles.h"
 
 struct ServedList {
   std::wstring url, md5, base;
@@ -72,8 +73,8 @@ class FixerTest : public ::testing::Test {
     return paths;
   }
 
-  TempFolder temp;
-  const std::wstring game = temp / L"game";
+  TempDirectory temp;
+  const std::wstring game = temp.Child(L"game");
   VexoHttp::HttpServer server;
   CoreModule module;
 

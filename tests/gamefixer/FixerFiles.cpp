@@ -1,14 +1,8 @@
-#include "TempFolder.h"
+#include "FixerFiles.h"
 
-#include <shellapi.h>
-
-#include <atomic>
 #include <cwchar>
-#include <vector>
 
 namespace {
-
-std::atomic<unsigned> g_counter{0};
 
 bool CreateParents(const std::wstring& path) {
   size_t cut = path.find_last_of(L'\\');
@@ -36,27 +30,6 @@ void ListInto(const std::wstring& root, const std::wstring& relative, std::wstri
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-  wchar_t base[MAX_PATH];
-  GetTempPathW(MAX_PATH, base);
-  wchar_t name[MAX_PATH];
-  _snwprintf(name, MAX_PATH - 1, L"%sgf_%lu_%lu_%u", base, GetCurrentProcessId(), GetTickCount(), g_counter++);
-  name[MAX_PATH - 1] = L'\0';
-  m_path = name;
-  CreateDirectoryW(m_path.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder() {
-  std::vector<wchar_t> from(m_path.begin(), m_path.end());
-  from.push_back(L'\0');
-  from.push_back(L'\0');
-  SHFILEOPSTRUCTW operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = from.data();
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  SHFileOperationW(&operation);
-}
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
   if (!CreateParents(path)) return false;

@@ -201,7 +201,9 @@ class RichTextControl : public UIControl {
           word.pop_back();
           width = Measure(dc, run, word);
         }
-        m_pieces.push_back({word, {x, y, x + width, y + lineHeight}, r});
+        const size_t letters = word.find_last_not_of(L' ') + 1;
+        const int lettersWidth = letters < word.size() ? Measure(dc, run, word.substr(0, letters)) : width;
+        m_pieces.push_back({word.substr(0, letters), {x, y, x + lettersWidth, y + lineHeight}, r});
         x += width;
         start += word.size();
       }
@@ -354,7 +356,8 @@ bool UIControl::Attach(HWND hwnd) {
 
 BOOL UIControl::SetText(const wchar_t* text) {
   m_text = text != nullptr ? text : L"";
-  if (m_hwnd != nullptr && m_spec.type != ControlType::kRichText) SetWindowTextW(m_hwnd, m_text.c_str());
+  // The rich-text control keeps its markup as its window text too.
+  if (m_hwnd != nullptr) SetWindowTextW(m_hwnd, m_text.c_str());
   OnTextChanged();
   return TRUE;
 }

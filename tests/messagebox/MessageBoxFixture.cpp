@@ -1,0 +1,79 @@
+#include "MessageBoxFixture.h"
+
+namespace {
+
+const wchar_t* const kLayoutNames[] = {L"Dlg_ComSmall1", L"Dlg_ComSmall2", L"Dlg_ComBig1",   L"Dlg_ComBig2",
+                                       L"Dlg_Security1", L"Dlg_Security2", L"Dlg_Security3", L"Dlg_Security4"};
+
+void ReplaceFirst(std::string* text, const std::string& from, const std::string& to) {
+  const size_t at = text->find(from);
+  if (at != std::string::npos) text->replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
+  CloseHandle(file);
+  return bytes;
+}
+
+std::string Narrow(const std::wstring& text) {
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  if (bytes > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
+  return utf8;
+}
+
+TestLayoutRoot::TestLayoutRoot() {
+  const std::wstring shipped = TestProgramDirectory() + L"ui\\";
+  for (const wchar_t* name : kLayoutNames) {
+    std::string layout = ReadFileBytes(shipped + L"Layout\\" + name + L".tpf");
+    const std::string caption = "<Window caption=\"" + Narrow(name) + "\"";
+    ReplaceFirst(&layout, "<Window caption=\"Vexo\"", caption);
+    ReplaceFirst(&layout, "<Window caption=\"Notice\"", caption);
+    m_folder.WriteFile(std::wstring(L"ui\\Layout\\") + name + L".tpf", layout);
+  }
+  m_folder.WriteFile(L"ui\\Layout\\dirbtn_type1.xml",
+                     "<Images><Group name=\"Iconbox\">"
+                     "<Image name=\"question\" file=\"..\\Icons\\question.ico\"/>"
+                     "</Group></Images>");
+  m_folder.WriteFile(L"ui\\Icons\\question.ico", ReadFileBytes(shipped + L"Icons\\question.ico"));
+}
+
+void TestLayoutRoot::WriteLayout(const std::wstring& fileName, const std::string& content) const {
+  m_folder.WriteFile(L"ui\\Layout\\" + fileName, content);
+}
+
+std::string LogText() {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH - 1);
+  std::wstring name(exe);
+  name = name.substr(name.find_last_of(L'\\') + 1);
+  name.resize(name.find_last_of(L'.'));
+  return ReadFileBytes(TestProgramDirectory() + L"log\\" + name + L"_" + std::to_wstring(GetCurrentProcessId()) +
+                       L".log");
+}
+
+void MessageBoxTest::SetUp() {
+  ASSERT_TRUE(m_module.loaded()) << "VexoCore.dll: error " << m_module.error();
+  if (m_createInSetUp) CreateBox();
+}
+
+void MessageBoxTest::CreateBox() {
+  m_box = m_module.CreateAs<Brisa::IVexoMessageBox>(Brisa::IVexoMessageBox::kComponentId);
+  ASSERT_NE(nullptr, m_box);
+}
+
+void MessageBoxTest::TearDown() {
+  if (m_box != nullptr) m_box->Release(FALSE);
+  m_box = nullptr;
+}

@@ -58,7 +58,7 @@ class HttpServer {
 
   int RequestCount(const std::string& path) const;
   int TotalRequests() const;
-  int ConnectionCount() const { return m_connections.load(); }
+  int ConnectionCount() const { return m_connections.load(); }  // connections accepted so far
 
  private:
   struct Route {

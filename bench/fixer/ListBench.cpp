@@ -6,7 +6,6 @@
 
 #include "FixerBench.h"
 
-#if __has_include("gamefixer/ParseList.h")
 #include "gamefixer/GameFixer.h"
 #include "gamefixer/ParseList.h"
 
@@ -50,15 +49,3 @@ int RunLists(const std::wstring& folder) {
 
 }  // namespace FixerBench
 
-#else
-
-namespace FixerBench {
-
-int RunLists(const std::wstring&) {
-  fprintf(stderr, "fixer_bench: this module has no check-list readers yet\n");
-  return 3;
-}
-
-}  // namespace FixerBench
-
-#endif

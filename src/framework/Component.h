@@ -92,12 +92,15 @@ class TComponentImpl : public I, public TBrisa<C> {
   virtual void Uninitialize() = 0;
   virtual void GetDllRegistryPath(const wchar_t* givenPath, wchar_t* out, int capacity) {
     if (out == nullptr || capacity < 1) return;
-    if (givenPath != nullptr && givenPath[0] != L'\0') {
-      wcsncpy(out, givenPath, capacity - 1);
-      out[capacity - 1] = L'\0';
-      return;
+    wchar_t stored[kPathChars];
+    const wchar_t* path = givenPath;
+    if (path == nullptr || path[0] == L'\0') {
+      CopyDllRegistryPath(stored, kPathChars);
+      path = stored;
     }
-    CopyDllRegistryPath(out, static_cast<size_t>(capacity));
+    // A cut path would name another file: a path that does not fit leaves
+    // the buffer as it was.
+    if (wcslen(path) < static_cast<size_t>(capacity)) wcscpy(out, path);
   }
 
   // Every callback from an outside component starts with this check.

@@ -18,7 +18,10 @@ namespace {
 // Filled once, without a lock, by whichever thread builds the first holder.
 IBrisaComponentFactory* volatile g_factory;
 
-HMODULE FindFactoryModule(Lookup lookup, const wchar_t* hint) {
+// loadedHere tells whether the answer is a reference of ours (LoadLibraryW)
+// rather than a module found in the process or handed over by the host.
+HMODULE FindFactoryModule(Lookup lookup, const wchar_t* hint, bool* loadedHere) {
+  *loadedHere = false;
   HMODULE module = nullptr;
   if (lookup == Lookup::kLoadedModuleFirst) {
     module = GetModuleHandleW(L"BrisaFact.dll");
@@ -31,7 +34,9 @@ HMODULE FindFactoryModule(Lookup lookup, const wchar_t* hint) {
   wchar_t libraryPath[kPathChars];
   LocateRegistryFile(hint, registryFile);
   ResolveFactoryLibraryPath(registryFile, libraryPath);
-  return LoadLibraryW(libraryPath);
+  module = LoadLibraryW(libraryPath);
+  *loadedHere = module != nullptr;
+  return module;
 }
 
 }  // namespace
@@ -39,7 +44,8 @@ HMODULE FindFactoryModule(Lookup lookup, const wchar_t* hint) {
 IBrisaComponentFactory* Factory(Lookup lookup, const wchar_t* registryHint) {
   if (g_factory != nullptr) return g_factory;
 
-  HMODULE module = FindFactoryModule(lookup, registryHint);
+  bool loadedHere = false;
+  HMODULE module = FindFactoryModule(lookup, registryHint, &loadedHere);
   if (module == nullptr) {
     ModuleTrace(L"[Brisa_Error] Load BrisaFact.dll Fail.\n");
     return nullptr;
@@ -57,6 +63,9 @@ IBrisaComponentFactory* Factory(Lookup lookup, const wchar_t* registryHint) {
   }
   if (factory == nullptr) {
     ModuleTrace(L"[Brisa_Error] Create ComponentFactory in BrisaFact.dll Fail\n");
+    // Every later pointer loads it again: a library that gave no factory is
+    // not kept, or its reference count would only grow.
+    if (loadedHere) FreeLibrary(module);
     return nullptr;
   }
   g_factory = factory;

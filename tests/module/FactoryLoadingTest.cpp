@@ -36,6 +36,51 @@ TEST(FactoryLoading, LibraryWithoutTheExportIsTraced) {
   EXPECT_NE(result.output.find("factory-failures=5"), std::string::npos) << result.output;
 }
 
+TEST(FactoryLoading, LibraryThatGivesNoFactoryIsNotKeptLoaded) {
+  TempDirectory dir;
+  ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
+  ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
+  // A component library of the framework, but no factory: its export answers
+  // null for id 361.
+  ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"notfact.dll"));
+  dir.WriteFile(L"Brisa.ini", "[361]\r\nDLL=notfact.dll\r\n");
+  const ChildResult result = RunProbe(dir, L"notfact.dll");
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  EXPECT_NE(result.output.find("factory-failures=5"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("factory-library-loaded=0"), std::string::npos) << result.output;
+}
+
+TEST(FactoryLoading, WithoutALibraryEntryTheRegistryFoldersLoadFails) {
+  TempDirectory dir;
+  ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
+  ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
+  // A factory under the usual name beside the file must not be guessed.
+  ASSERT_TRUE(CopyInto(dir, L"FakeFact.dll", L"BrisaFact.dll"));
+  dir.WriteFile(L"Brisa.ini", "[Other]\r\nx=1\r\n");
+  const ChildResult result = RunProbe(dir, L"BrisaFact.dll");
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  EXPECT_NE(result.output.find("load-failures=5"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("factory-library-loaded=0"), std::string::npos) << result.output;
+}
+
+TEST(FactoryLoading, AbsoluteRedirectUsesTheLibraryEntryOfTheSecondFile) {
+  TempDirectory dir;
+  ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
+  ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
+  ASSERT_TRUE(CopyInto(dir, L"FakeFact.dll", L"lib\\second fact.dll"));
+  const std::wstring second = dir.Child(L"conf\\second.ini");
+  const std::wstring library = dir.Child(L"lib\\second fact.dll");
+  dir.WriteFile(L"Brisa.ini", "[Redirect]\r\nPath=" + std::string(second.begin(), second.end()) +
+                                  "\r\n[361]\r\nDLL=first.dll\r\n");
+  // Its own redirect is blank: the chain ends here.
+  dir.WriteFile(L"conf\\second.ini",
+                "[Redirect]\r\nPath= \r\n[361]\r\nDLL=" + std::string(library.begin(), library.end()) + "\r\n");
+  const ChildResult result = RunProbe(dir, L"second fact.dll");
+  EXPECT_EQ(result.exitCode, 0u) << result.output;
+  EXPECT_NE(result.output.find("load-failures=0"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("export CreateComponent id=361 creator=0"), std::string::npos) << result.output;
+}
+
 TEST(FactoryLoading, RelativeRedirectAndATrimmedBareNameReachTheFactory) {
   TempDirectory dir;
   ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));

@@ -27,6 +27,7 @@ int wmain(int argc, wchar_t** argv) {
 
   if (argc > 1) {
     HMODULE factory = GetModuleHandleW(argv[1]);
+    printf("factory-library-loaded=%d\n", factory != nullptr ? 1 : 0);
     auto journal = factory ? reinterpret_cast<DWORD (*)(wchar_t*, DWORD, BOOL)>(
                                  reinterpret_cast<void*>(GetProcAddress(factory, "FakeFactoryJournal")))
                            : nullptr;

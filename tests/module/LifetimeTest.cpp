@@ -161,6 +161,11 @@ TEST_F(Lifetime, DllRegistryPathPrefersTheGivenPath) {
       {L"", 64, L"C:\\stored.ini"},
       {nullptr, 64, L"C:\\stored.ini"},
       {L"D:\\given.ini", 0, L"untouched"},
+      // A path that does not fit is not cut (it would name another file).
+      {L"D:\\given.ini", 12, L"untouched"},
+      {L"D:\\given.ini", 13, L"D:\\given.ini"},
+      {nullptr, 13, L"untouched"},
+      {nullptr, 14, L"C:\\stored.ini"},
   };
   for (const Case& c : cases) {
     wchar_t out[64] = L"untouched";

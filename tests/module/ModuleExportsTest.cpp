@@ -183,9 +183,40 @@ std::wstring RegistryPathSeenByFactory(const CoreModule& module, const Recording
 TEST_F(ModuleExports, RegistryPathIsStoredOnlyWhenItFits) {
   const std::wstring fits = L"C:\\" + std::wstring(256, L'a');  // 259 characters
   const std::wstring tooLong = fits + L"b";                      // 260 characters
+  auto setRegistry = reinterpret_cast<int (*)(const wchar_t*)>(
+      reinterpret_cast<void*>(GetProcAddress(module.handle(), "SetDLLRegistry")));
+  ASSERT_NE(setRegistry, nullptr);
+  for (const wchar_t* path : {fits.c_str(), tooLong.c_str(), static_cast<const wchar_t*>(nullptr)})
+    EXPECT_EQ(setRegistry(path), 0) << "the answer is 0 in every case";
   EXPECT_EQ(RegistryPathSeenByFactory(module, factory, fits), fits);
   EXPECT_EQ(RegistryPathSeenByFactory(module, factory, tooLong), L"");
   EXPECT_EQ(RegistryPathSeenByFactory(module, factory, L"C:\\short.ini"), L"C:\\short.ini");
+}
+
+// The component base appends GetDllRegistryPath right after Uninitialize,
+// which follows the interface's own operations; callers reach it by slot.
+TEST_F(ModuleExports, RegistryPathOperationSitsRightAfterTheInterfaceAndUninitialize) {
+  using GetDllRegistryPathSlot = void(__thiscall*)(IComponent*, const wchar_t*, wchar_t*, int);
+  struct Case {
+    DWORD id;
+    int slot;
+  } cases[] = {{kWrapper, 11}, {kFixer, 13}, {kMessageBox, 13}, {kUpdate, 44}};
+  module.SetRegistry(L"C:\\stored\\Brisa.ini");
+  for (const Case& c : cases) {
+    IComponent* component = module.Create(c.id);
+    ASSERT_NE(component, nullptr) << c.id;
+    void* const* slots = *reinterpret_cast<void* const* const*>(component);
+    auto getPath = reinterpret_cast<GetDllRegistryPathSlot>(slots[c.slot]);
+    wchar_t out[64] = L"untouched";
+    getPath(component, L"D:\\given.ini", out, 64);
+    EXPECT_STREQ(out, L"D:\\given.ini") << c.id;
+    getPath(component, nullptr, out, 64);
+    EXPECT_STREQ(out, L"C:\\stored\\Brisa.ini") << c.id;
+    getPath(component, L"D:\\given.ini", out, 5);
+    EXPECT_STREQ(out, L"C:\\stored\\Brisa.ini") << c.id << ": a path that does not fit is not cut";
+    component->Release(TRUE);
+  }
+  EXPECT_TRUE(module.CanUnloadNow());
 }
 
 TEST_F(ModuleExports, FactoryThatTakesAComponentBackIsNotAskedToReleaseIt) {

@@ -193,6 +193,21 @@ TEST_F(ModuleExports, RegistryPathIsStoredOnlyWhenItFits) {
   EXPECT_EQ(RegistryPathSeenByFactory(module, factory, L"C:\\short.ini"), L"C:\\short.ini");
 }
 
+TEST_F(ModuleExports, LogPointerAsksWithoutARegistryPath) {
+  module.SetRegistry(L"C:\\short.ini");
+  module.Create(kFixer)->Release(FALSE);  // the idle notice's pointer loads the factory
+  factory.Take();
+  auto* fixer = module.CreateAs<Brisa::IGameFixer>(kFixer);
+  ASSERT_NE(fixer, nullptr);
+  fixer->Stop();  // writes a trace line
+  fixer->Release(FALSE);
+  const std::wstring journal = factory.Take();
+  EXPECT_NE(journal.find(L"CreateComponent id=33554448 path=(null)\n"), std::wstring::npos) << journal;
+  EXPECT_EQ(journal.find(L"CreateComponent id=33554448 path=C:"), std::wstring::npos) << journal;
+  EXPECT_NE(journal.find(L"CreateComponent id=361 path=C:\\short.ini\n"), std::wstring::npos)
+      << "other pointers pass the stored path";
+}
+
 // The component base appends GetDllRegistryPath right after Uninitialize,
 // which follows the interface's own operations; callers reach it by slot.
 TEST_F(ModuleExports, RegistryPathOperationSitsRightAfterTheInterfaceAndUninitialize) {

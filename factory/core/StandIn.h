@@ -42,11 +42,16 @@ template <typename C>
 struct StandInRegistration {
   explicit StandInRegistration(DWORD componentId) { RegisterStandIn(componentId, &Create); }
 
+  // No exception crosses into the caller: a failed construction answers null.
   static Brisa::IComponent* Create(const wchar_t* registryPath) {
-    if constexpr (std::is_constructible<C, const wchar_t*>::value) {
-      return static_cast<Brisa::IComponent*>(new C(registryPath));
-    } else {
-      return static_cast<Brisa::IComponent*>(new C());
+    try {
+      if constexpr (std::is_constructible<C, const wchar_t*>::value) {
+        return static_cast<Brisa::IComponent*>(new C(registryPath));
+      } else {
+        return static_cast<Brisa::IComponent*>(new C());
+      }
+    } catch (...) {
+      return nullptr;
     }
   }
 };

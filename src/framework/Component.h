@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <exception>
 
 #include "framework/Assert.h"
 #include "framework/BrisaPtr.h"
@@ -108,7 +109,31 @@ class TComponentImpl : public I, public TBrisa<C> {
 
   // Creator registered with the module: a new object, or for a singleton the
   // shared one (announced to the factory on first creation).
+  // No exception leaves the module: a creation that throws (out of memory)
+  // answers null, which the export traces as a failed creation.
   static IComponent* Create() {
+    try {
+      return CreateInstance();
+    } catch (...) {
+      return nullptr;
+    }
+  }
+
+ protected:
+  TComponentImpl() = default;
+  // Only Release destroys a component; a constructor that throws unwinds here
+  // too, and is answered as a failed creation.
+  ~TComponentImpl() override {
+    BRISA_ASSERT((m_bAlive == 0 && m_nCallDepth == 0) || std::uncaught_exceptions() > 0);
+  }
+
+  BOOL m_bAlive = 1;
+  DWORD m_nCallDepth = 0;
+  BOOL m_bSingleton = b;
+  BOOL m_bAutoFree = 0;
+
+ private:
+  static IComponent* CreateInstance() {
     if (!b) return static_cast<I*>(new C());
     if (s_singleton == nullptr) {
       s_singleton = new C();
@@ -118,16 +143,6 @@ class TComponentImpl : public I, public TBrisa<C> {
     return static_cast<I*>(s_singleton);
   }
 
- protected:
-  TComponentImpl() = default;
-  ~TComponentImpl() override { BRISA_ASSERT(m_bAlive == 0 && m_nCallDepth == 0); }
-
-  BOOL m_bAlive = 1;
-  DWORD m_nCallDepth = 0;
-  BOOL m_bSingleton = b;
-  BOOL m_bAutoFree = 0;
-
- private:
   // A destroyed singleton must never be handed out again: the next creation
   // builds a new one.
   static void OnDestroyed(UINT_PTR former) {

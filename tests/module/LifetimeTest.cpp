@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ class TestComponent : public TComponentImpl<ITestComponent, TestComponent, 4242,
   using TBrisa<TestComponent>::ReleaseBrisaComponent;
 };
 
+class ThrowingComponent : public TComponentImpl<ITestComponent, ThrowingComponent, 4343, 1, 0> {
+ public:
+  ThrowingComponent() { throw std::bad_alloc(); }
+  int Ping() override { return 0; }
+  void Uninitialize() override {}
+};
+
 class Lifetime : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +69,12 @@ TEST_F(Lifetime, ReleaseDuringACallbackDefersDestructionToItsEnd) {
     EXPECT_EQ(g_uninitializeCount, 1) << "uninitialised exactly once";
   });
   EXPECT_EQ(g_destroyedCount, 1);
+  EXPECT_TRUE(BrisaDllCanUnloadNow());
+}
+
+TEST_F(Lifetime, CreationThatThrowsAnswersNullAndNothingEscapes) {
+  RegisterComponentCreator(4343, &ThrowingComponent::Create);
+  EXPECT_EQ(CreateComponent(4343, 0), nullptr);
   EXPECT_TRUE(BrisaDllCanUnloadNow());
 }
 

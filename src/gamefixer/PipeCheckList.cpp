@@ -7,7 +7,6 @@
 #include "framework/Log.h"
 #include "util/PathFunctions.h"
 #include "util/StringManipulate.h"
-#include "util/TextConvert.h"
 
 namespace Brisa {
 
@@ -56,6 +55,19 @@ class FileReader {
  private:
   HANDLE m_handle;
 };
+
+// The whole file from the ANSI code page in one conversion. An LF byte is
+// never part of a double-byte character, so the lines split the same way as
+// when each line is converted on its own; NULs are kept for the caller.
+std::wstring AnsiFileText(const std::string& bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int needed = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (needed <= 0) return std::wstring();
+  std::wstring text(static_cast<size_t>(needed), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &text[0], needed);
+  return text;
+}
 
 Section HeaderSection(const std::wstring& line) {
   static const struct {
@@ -106,21 +118,25 @@ void ReadPipeCheckList(const std::wstring& checkListFile, CheckFileList& fastLis
   version.clear();
   pathEscapes.clear();
 
-  std::string content;
+  std::wstring content;
   {
     FileReader file(checkListFile);
-    if (!file.ok() || !file.ReadAll(content)) return;
+    std::string bytes;
+    if (!file.ok() || !file.ReadAll(bytes)) return;
+    content = AnsiFileText(bytes);
   }
 
   Section section = Section::kNone;
   unsigned lineNumber = 0;
   size_t start = 0;
   while (start < content.size()) {
-    size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
+    size_t end = content.find(L'\n', start);
+    if (end == std::wstring::npos) end = content.size();
     size_t length = end - start;
-    if (length > 0 && content[start + length - 1] == '\r') --length;  // CRLF reads as LF
-    std::wstring line = TrimPath(AnsiToWide(content.substr(start, length)));
+    if (length > 0 && content[start + length - 1] == L'\r') --length;  // CRLF reads as LF
+    // A line ends at its first NUL, as a C string would.
+    if (const wchar_t* nul = wmemchr(content.data() + start, L'\0', length)) length = nul - (content.data() + start);
+    std::wstring line = TrimPath(content.substr(start, length));
     start = end + 1;
     ++lineNumber;
     if (line.empty()) continue;

@@ -232,7 +232,8 @@ void GameFixer::ParseCheckListAndCheckFiles() {
   }
 
   auto job = std::make_shared<CheckJob>();
-  job->files = ChosenList();
+  // The thread owns the list it checks; it can be large, so it is moved.
+  job->files = std::move(ChosenList());
   job->gameDir = m_szGameDir;
   job->quotedList = m_bQuotedList;
   job->window = m_hWnd;
@@ -291,7 +292,7 @@ void GameFixer::StopCheckThread(DWORD waitMs, bool takeResults) {
 void GameFixer::UpdateCheckProgress(DWORD checkRun, DWORD checkedCount) {
   // Late messages of a thread that has been stopped or replaced.
   if (m_checkJob == nullptr || checkRun != m_dwCheckRun) return;
-  const DWORD total = static_cast<DWORD>(ChosenList().size());
+  const DWORD total = static_cast<DWORD>(m_checkJob->files.size());
   if (total == 0) return;
   const DWORD percent = static_cast<DWORD>(static_cast<ULONGLONG>(checkedCount) * 100 / total);
   if (percent != m_dwLastPercent && (percent >= m_dwLastPercent + 10 || percent == 100 || percent == 0)) {

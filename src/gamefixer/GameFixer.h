@@ -124,7 +124,7 @@ class GameFixer : public TComponentImpl<IGameFixer, GameFixer, 65537, 1, 0>,
   // takeResults the broken files it found become m_brokenList.
   void StopCheckThread(DWORD waitMs, bool takeResults);
   void OnCheckFinishedMessage(std::unique_ptr<std::wstring> text, DWORD result);
-  const CheckFileList& ChosenList() const { return m_bFullCheck ? m_fullList : m_fastList; }
+  CheckFileList& ChosenList() { return m_bFullCheck ? m_fullList : m_fastList; }
 
   // Downloads and fix
   bool DownloadCheckList();

@@ -1,4 +1,6 @@
 #pragma once
+// The game file fixer (component 65537) as its owner sees it, the owner's
+// event sink, and the records both exchange.
 #include "IComponent.h"
 #include "IEvent.h"
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "FixerTestSupport.h"
+#include "HostileListGenerator.h"
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -395,6 +396,39 @@ TEST_F(FixerTest, FixAgainAfterAFailedFix) {
   EXPECT_EQ(session.report().fixResult, 0);
   EXPECT_THAT(session.report().fixProgress, ElementsAre(0, 0, 0, 50, 100));
   for (const demo::GameFile& file : files) EXPECT_EQ(Installed(file.path), file.content);
+}
+
+}  // namespace
+
+namespace {
+
+// Everything below the test's folder that is not inside the game folder.
+std::wstring OutsideTheGame(const std::wstring& tree) {
+  std::wstring outside;
+  size_t start = 0;
+  while (start < tree.size()) {
+    const size_t end = tree.find(L'\n', start);
+    const std::wstring entry = tree.substr(start, end - start);
+    if (entry.rfind(L"game\\", 0) != 0) outside += entry + L"\n";
+    start = end + 1;
+  }
+  return outside;
+}
+
+TEST_F(FixerTest, GeneratedHostileListsThroughCheckAndFix) {
+  for (uint32_t seed = 11; seed <= 13; ++seed) {
+    for (bool quoted : {false, true}) {
+      ServedList list = ServeList(quoted ? "hostile_q.lst" : "hostile.lst", MakeHostileList(seed, quoted, 400));
+      FixerSession session(module, false);
+      ASSERT_TRUE(session.Check(Request(list, quoted, seed % 2 == 0))) << "seed " << seed;
+      // Traversal, absolute and overlong paths are refused; the rest is checked.
+      EXPECT_EQ(session.report().checkResult, 60) << "seed " << seed;
+      if (session.report().brokenCount > 0) {
+        ASSERT_TRUE(session.Fix()) << "seed " << seed;
+      }
+      EXPECT_EQ(OutsideTheGame(ListTree(temp.path())), L"") << "seed " << seed << (quoted ? " quoted" : " pipe");
+    }
+  }
 }
 
 }  // namespace

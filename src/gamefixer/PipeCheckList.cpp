@@ -97,6 +97,33 @@ CheckFileInfo ParseRecordLine(const std::wstring& line, unsigned lineNumber) {
   return record;
 }
 
+// Calls visit(text, length) for each line: the text up to each LF, without
+// the CR of a CRLF pair and ending at its first NUL, as a C string would; a
+// last line without LF counts too.
+template <typename Visit>
+void ForEachLine(const std::wstring& content, Visit visit) {
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find(L'\n', start);
+    if (end == std::wstring::npos) end = content.size();
+    size_t length = end - start;
+    if (length > 0 && content[start + length - 1] == L'\r') --length;
+    const wchar_t* text = content.data() + start;
+    if (const wchar_t* nul = wmemchr(text, L'\0', length)) length = static_cast<size_t>(nul - text);
+    visit(text, length);
+    start = end + 1;
+  }
+}
+
+// The section a line starts, without building the line when it cannot be a
+// header (headers begin with "[" once spaces and tabs are trimmed).
+Section LineHeader(const wchar_t* text, size_t length) {
+  size_t first = 0;
+  while (first < length && (text[first] == L' ' || text[first] == L'\t')) ++first;
+  if (first == length || text[first] != L'[') return Section::kNone;
+  return HeaderSection(TrimPath(std::wstring(text, length)));
+}
+
 // "key=value": a one-character key, or "blank" for a single space.
 void ParseEscapeLine(const std::wstring& line, PathEscapeTable& pathEscapes) {
   size_t equals = line.find(L'=');
@@ -126,25 +153,32 @@ void ReadPipeCheckList(const std::wstring& checkListFile, CheckFileList& fastLis
     content = AnsiFileText(bytes);
   }
 
+  // Records are large fixed-width values: count them first, so that each
+  // list is allocated once instead of being copied as it grows.
+  size_t fastCount = 0;
+  size_t fullCount = 0;
   Section section = Section::kNone;
-  unsigned lineNumber = 0;
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find(L'\n', start);
-    if (end == std::wstring::npos) end = content.size();
-    size_t length = end - start;
-    if (length > 0 && content[start + length - 1] == L'\r') --length;  // CRLF reads as LF
-    // A line ends at its first NUL, as a C string would.
-    if (const wchar_t* nul = wmemchr(content.data() + start, L'\0', length)) length = nul - (content.data() + start);
-    std::wstring line = TrimPath(content.substr(start, length));
-    start = end + 1;
-    ++lineNumber;
-    if (line.empty()) continue;
-
-    Section header = HeaderSection(line);
-    if (header != Section::kNone) {
+  ForEachLine(content, [&](const wchar_t* text, size_t length) {
+    if (const Section header = LineHeader(text, length); header != Section::kNone) {
       section = header;
-      continue;
+    } else if (section == Section::kFast) {
+      ++fastCount;
+    } else if (section == Section::kFull) {
+      ++fullCount;
+    }
+  });
+  fastList.reserve(fastCount);
+  fullList.reserve(fullCount);
+
+  section = Section::kNone;
+  unsigned lineNumber = 0;
+  ForEachLine(content, [&](const wchar_t* text, size_t length) {
+    ++lineNumber;
+    const std::wstring line = TrimPath(std::wstring(text, length));
+    if (line.empty()) return;
+    if (const Section header = HeaderSection(line); header != Section::kNone) {
+      section = header;
+      return;
     }
     switch (section) {
       case Section::kNone:
@@ -162,7 +196,7 @@ void ReadPipeCheckList(const std::wstring& checkListFile, CheckFileList& fastLis
         ParseEscapeLine(line, pathEscapes);
         break;
     }
-  }
+  });
 }
 
 }  // namespace Brisa

@@ -48,8 +48,16 @@ BOOL IsRelativePath(const wchar_t* path) {
 }
 
 BOOL MakeFullPath(const wchar_t* relativePath, wchar_t* output, size_t capacity, const wchar_t* baseDirectory) {
+  return MakeFullPathOr(relativePath, output, capacity, baseDirectory, ExeDirectory());
+}
+
+BOOL MakeFullPathOr(const wchar_t* relativePath, wchar_t* output, size_t capacity, const wchar_t* baseDirectory,
+                    const wchar_t* defaultDirectory) {
   if (relativePath == nullptr || output == nullptr || capacity < 2) return FALSE;
-  const wchar_t* base = (baseDirectory != nullptr && baseDirectory[0] != L'\0') ? baseDirectory : ExeDirectory();
+  const wchar_t* base = (baseDirectory != nullptr && baseDirectory[0] != L'\0') ? baseDirectory : defaultDirectory;
+  // No executable directory (its path did not fit): "\<path>" would name a
+  // file at the root of the current drive, not one beside the program.
+  if (base == nullptr || base[0] == L'\0') return FALSE;
   std::wstring full(base);
   full += L'\\';
   full += relativePath;

@@ -18,6 +18,10 @@ namespace detail {
 const wchar_t* ExeDirectory();
 BOOL IsRelativePath(const wchar_t* path);
 BOOL MakeFullPath(const wchar_t* relativePath, wchar_t* output, size_t capacity, const wchar_t* baseDirectory);
+// MakeFullPath with the directory taken when no base is given (the executable
+// directory; empty when the program's path did not fit).
+BOOL MakeFullPathOr(const wchar_t* relativePath, wchar_t* output, size_t capacity, const wchar_t* baseDirectory,
+                    const wchar_t* defaultDirectory);
 BOOL ResolvePath(const wchar_t* path, wchar_t* output, size_t capacity, const wchar_t* baseDirectory);
 BOOL FileExists(const wchar_t* path, BOOL allowDirectory);
 BOOL GetFileName(const wchar_t* path, wchar_t* output, size_t capacity);
@@ -38,7 +42,8 @@ class FileOperator {
   static const wchar_t* GetExeDir() { return detail::ExeDirectory(); }
   static BOOL IsRelativePath(const wchar_t* path) { return detail::IsRelativePath(path); }
   // "<base>\<relativePath>", the base being the executable directory when
-  // null or empty. 0 for a null pointer, a capacity below 2 or no fit.
+  // null or empty. 0 for a null pointer, a capacity below 2, no fit, or no
+  // base at all (the executable directory is unknown).
   static BOOL MakeFullPath(const wchar_t* relativePath, wchar_t* output, size_t capacity,
                            const wchar_t* baseDirectory = nullptr) {
     return detail::MakeFullPath(relativePath, output, capacity, baseDirectory);

@@ -64,6 +64,24 @@ TEST(FileOperator, MakeFullPathAndResolvePath) {
   }
 }
 
+// A program whose own path does not fit 260 characters has no executable
+// directory: a relative path is then refused, never taken from the root of
+// the current drive ("\config\prompt.ini").
+TEST(FileOperator, WithoutAnExeDirARelativePathIsRefused) {
+  struct Case {
+    const wchar_t* base;
+    BOOL answer;
+    const wchar_t* expected;
+  } cases[] = {{nullptr, 0, L"untouched"}, {L"", 0, L"untouched"}, {L"C:\\game", 1, L"C:\\game\\config\\prompt.ini"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base ? c.base : L"(null)");
+    wchar_t output[260];
+    wcscpy(output, L"untouched");
+    EXPECT_EQ(Brisa::detail::MakeFullPathOr(L"config\\prompt.ini", output, 260, c.base, L""), c.answer);
+    EXPECT_STREQ(output, c.expected);
+  }
+}
+
 TEST(FileOperator, GetFileName) {
   struct Case {
     const wchar_t* path;

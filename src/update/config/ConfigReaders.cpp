@@ -43,7 +43,10 @@ void ConfigReaderBase::Open() {
   if (m_pXMLConfig != nullptr) return;
   if (!CreateBrisaComponent(&m_pXMLConfig, kXMLConfigId, nullptr)) return;
   wchar_t folder[kConfigDirectoryChars + 8] = {};
-  FormatText(folder, kConfigDirectoryChars + 8, FALSE, L"%s\\%s", m_szDirectory, L"config");
+  // Without a directory (the executable's could not be determined) the folder
+  // stays empty, so the service answers every value as absent instead of
+  // reading "\config" at the root of the current drive.
+  MakeFullPath(L"config", folder, kConfigDirectoryChars + 8, m_szDirectory);
   std::string key = ConfigFileKey();
   m_pXMLConfig->Open(folder, key.c_str(), static_cast<DWORD>(key.size()));
   SecureZeroMemory(&key[0], key.size());

@@ -406,6 +406,22 @@ TEST(ConfigReaders, TheKeyComesFromTheRegistryFile) {
   EXPECT_EQ(Brisa::ConfigFileKeyFrom(blank.c_str()), Brisa::kDefaultConfigKey);
 }
 
+// A long key is read whole, so files sealed with it (cfgtool --key) open.
+TEST(ConfigReaders, ALongKeyIsReadWhole) {
+  TempFolder dir;
+  std::string key;
+  for (int i = 0; i < 600; ++i) key += static_cast<char>('a' + i % 26);
+  ASSERT_FALSE(WriteSealed(dir, L"commonconfig.cfg", "<c><safe><minappid>9</minappid></safe></c>",
+                           std::wstring(key.begin(), key.end()))
+                   .empty());
+  const std::wstring registry = ConfigTest::WriteRegistryFile(dir, "[XMLConfig]\r\nKey=" + key + "\r\n");
+  EXPECT_EQ(Brisa::ConfigFileKeyFrom(registry.c_str()), key);
+  SetDLLRegistry(registry.c_str());
+  CCommonConfig::CAssist common;
+  common.Retarget(dir.path().c_str());
+  EXPECT_EQ(common.GetInt(L"safe", L"minappid", 0), 9);
+}
+
 TEST(SettingsSources, ReadsTheGameVersionFromThePlainVersionFile) {
   TempFolder game;
   game.Write(L"mmog_data.xml",

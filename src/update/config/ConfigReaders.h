@@ -110,8 +110,10 @@ class CLiveUpdateConfig::CAssist : public ConfigReaderBase, public TLogHelp<CLiv
   // UpdateConfig\section\key of updateconfig.cfg (empty when absent).
   void GetTaskInfo(const wchar_t* section, const wchar_t* key, wchar_t* output, size_t capacity);
   // GetTaskInfo with every "${PROJECTNAME}" replaced by
-  // UpdateConfig\ProjectOption\projectname; the output is rewritten (empty
-  // when nothing is configured or the result does not fit).
+  // UpdateConfig\ProjectOption\projectname (ReplaceAll bounded by capacity);
+  // the output is rewritten: empty when nothing is configured, when the text
+  // does not fit or not even the first replacement fits; a later replacement
+  // that would not fit is not made.
   void GetLiveUpdateInfo(const wchar_t* section, const wchar_t* key, wchar_t* output, size_t capacity);
   // UpdateConfig\ErrorTips[ErrorCode=<code>]\key (empty when absent).
   void GetErrorTips(int errorCode, const wchar_t* key, wchar_t* output, size_t capacity);

@@ -130,7 +130,13 @@ bool Dialog::ClickLink(int index) const {
 
 DialogUser::DialogUser(std::function<void(const Dialog&)> script, DWORD timeoutMs) {
   const DWORD uiThread = GetCurrentThreadId();
-  m_thread = std::thread([this, uiThread, timeoutMs, script] {
+  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_thread = std::thread([this, uiThread, timeoutMs, script, started] {
+    // The thread's first window call sets it up for windows, which under
+    // Wine can wait for the loader: done here, while the test thread waits,
+    // it cannot meet a library load of the test thread.
+    FindDialog(uiThread);
+    SetEvent(started);
     const DWORD start = GetTickCount();
     while (!m_stop && GetTickCount() - start < timeoutMs) {
       if (HWND window = FindDialog(uiThread)) {
@@ -156,6 +162,8 @@ DialogUser::DialogUser(std::function<void(const Dialog&)> script, DWORD timeoutM
       PostMessageW(shown, WM_CLOSE, 0, 0);
     }
   });
+  WaitForSingleObject(started, INFINITE);
+  CloseHandle(started);
 }
 
 DialogUser::~DialogUser() {

@@ -122,7 +122,10 @@ bool CVexoMessageBox::ResolveLayout(const wchar_t* layout, wchar_t* path) {
   return ResolvePath(layout, path, kLayoutPathChars, m_szRootPath) != FALSE;
 }
 
-IUIWindow* CVexoMessageBox::LoadDialog(const wchar_t* layoutPath, HWND parent) {
+IUIWindow* CVexoMessageBox::LoadDialog(const wchar_t* layoutPath, const wchar_t* text, HWND parent) {
+  // The link a user clicks in a box is the first one of that box's own text
+  // (both families).
+  RememberLink(text);
   // A parent that is no window leaves the dialog without an owner, whatever
   // an earlier dialog was given.
   m_pUILib->SetParentWindow(IsWindow(parent) ? parent : nullptr);
@@ -206,10 +209,8 @@ int CVexoMessageBox::DoModal(HWND parent, const wchar_t* text, const wchar_t* ca
     LogError(L"[CVexoMessageBox::DoModal] the path of %s does not fit", layout);
     return answer;
   }
-  RememberLink(text);
-
   parent = ResolveParent(parent, useDefaultParent);
-  IUIWindow* window = LoadDialog(layoutPath, parent);
+  IUIWindow* window = LoadDialog(layoutPath, text, parent);
   if (window == nullptr) return answer;
 
   ShowIcon(kIconNames[iconValue / 16]);
@@ -245,11 +246,8 @@ int CVexoMessageBox::DoModal_Ex(HWND parent, const wchar_t* text, const wchar_t*
     LogError(L"[CVexoMessageBox::DoModal_Ex] the path of %s does not fit", layout);
     return answer;
   }
-  // The link a user clicks in this box is the one of this box's own text.
-  RememberLink(text);
-
   parent = ResolveParent(parent, useDefaultParent);
-  IUIWindow* window = LoadDialog(layoutPath, parent);
+  IUIWindow* window = LoadDialog(layoutPath, text, parent);
   if (window == nullptr) return answer;
 
   ShowText(text);

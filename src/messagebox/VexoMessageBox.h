@@ -56,8 +56,9 @@ class CVexoMessageBox : public TComponentImpl<IVexoMessageBox, CVexoMessageBox, 
   // Joins the layout's relative path to the root path (or the executable's
   // directory); false when the result does not fit.
   bool ResolveLayout(const wchar_t* layout, wchar_t* path);
-  // Builds the dialog over parent; null when there is no window.
-  IUIWindow* LoadDialog(const wchar_t* layoutPath, HWND parent);
+  // Remembers the text's first link and builds the dialog over parent; null
+  // when there is no window.
+  IUIWindow* LoadDialog(const wchar_t* layoutPath, const wchar_t* text, HWND parent);
   IUIControl* ControlNamed(const wchar_t* name, DWORD* id);
   void Advise(DWORD id);
   void ShowIcon(const wchar_t* iconName);

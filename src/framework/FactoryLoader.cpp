@@ -32,7 +32,7 @@ HMODULE FindFactoryModule(Lookup lookup, const wchar_t* hint, bool* loadedHere) 
 
   wchar_t registryFile[kPathChars];
   wchar_t libraryPath[kPathChars];
-  LocateRegistryFile(hint, registryFile);
+  if (!LocateRegistryFile(hint, registryFile)) return nullptr;
   ResolveFactoryLibraryPath(registryFile, libraryPath);
   module = LoadLibraryW(libraryPath);
   *loadedHere = module != nullptr;

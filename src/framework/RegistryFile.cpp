@@ -66,14 +66,23 @@ void JoinToFileDirectory(const wchar_t* file, const wchar_t* path, wchar_t* out)
   AppendIfFits(out, path);
 }
 
-void LocateRegistryFile(const wchar_t* hint, wchar_t* registryFile) {
+bool LocateRegistryFile(const wchar_t* hint, wchar_t* registryFile) {
+  return LocateRegistryFileFrom(ExecutableDirectory(), hint, registryFile);
+}
+
+bool LocateRegistryFileFrom(const wchar_t* executableDirectory, const wchar_t* hint, wchar_t* registryFile) {
+  registryFile[0] = L'\0';
+  const bool relative = hint == nullptr || hint[0] == L'\0' || IsRelativeRegistryPath(hint);
+  // Without a known executable directory a relative name would resolve
+  // against the root of the current drive: there is no registry file then.
+  if (relative && (executableDirectory == nullptr || executableDirectory[0] == L'\0')) return false;
   wchar_t current[kPathChars];
   if (hint == nullptr || hint[0] == L'\0') {
-    CopyIfFits(current, ExecutableDirectory());
+    CopyIfFits(current, executableDirectory);
     AppendIfFits(current, L"\\");
     AppendIfFits(current, L"Brisa.ini");
   } else if (IsRelativeRegistryPath(hint)) {
-    CopyIfFits(current, ExecutableDirectory());
+    CopyIfFits(current, executableDirectory);
     AppendIfFits(current, L"\\");
     AppendIfFits(current, hint);
   } else {
@@ -104,6 +113,7 @@ void LocateRegistryFile(const wchar_t* hint, wchar_t* registryFile) {
     wcscpy(current, redirect);
   }
   wcscpy(registryFile, current);
+  return true;
 }
 
 void ResolveFactoryLibraryPath(const wchar_t* registryFile, wchar_t* libraryPath) {

@@ -13,7 +13,10 @@ constexpr int kMaxRegistryRedirects = 16;
 const wchar_t* ExecutableDirectory();
 
 // hint: null/empty, relative to the executable directory, or absolute.
-void LocateRegistryFile(const wchar_t* hint, wchar_t* registryFile);
+// False (and an empty registryFile) when a relative form is needed but the
+// executable directory is unknown.
+bool LocateRegistryFile(const wchar_t* hint, wchar_t* registryFile);
+bool LocateRegistryFileFrom(const wchar_t* executableDirectory, const wchar_t* hint, wchar_t* registryFile);
 void ResolveFactoryLibraryPath(const wchar_t* registryFile, wchar_t* libraryPath);
 
 // Path rules of the registry file, exposed for tests.

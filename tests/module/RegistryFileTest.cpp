@@ -32,6 +32,16 @@ TEST(RegistryFileLocation, HintDecidesTheStartingFile) {
   EXPECT_EQ(Located(L"C:\\nowhere\\abs.ini"), L"C:\\nowhere\\abs.ini") << "missing file: no redirect to follow";
 }
 
+TEST(RegistryFileLocation, UnknownExecutableDirectoryGivesNoFileForRelativeForms) {
+  wchar_t out[260] = L"untouched";
+  EXPECT_FALSE(LocateRegistryFileFrom(L"", nullptr, out));
+  EXPECT_STREQ(out, L"") << "never the root of the current drive";
+  EXPECT_FALSE(LocateRegistryFileFrom(L"", L"conf\\my.ini", out));
+  EXPECT_STREQ(out, L"");
+  EXPECT_TRUE(LocateRegistryFileFrom(L"", L"C:\\nowhere\\abs.ini", out));
+  EXPECT_STREQ(out, L"C:\\nowhere\\abs.ini");
+}
+
 TEST(RegistryFileLocation, AbsoluteRedirectsChainUntilABlankOne) {
   TempDirectory dir;
   const std::wstring third = dir.WriteFile(L"c\\third.ini", Ini("[Redirect]\nPath=  \t \n"));

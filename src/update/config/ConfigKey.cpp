@@ -11,7 +11,7 @@ std::string ConfigFileKey() {
   wchar_t hint[kPathChars] = {};
   CopyDllRegistryPath(hint, kPathChars);
   wchar_t registryFile[kPathChars] = {};
-  LocateRegistryFile(hint, registryFile);
+  LocateRegistryFile(hint, registryFile);  // empty when there is none: the default key
   return ConfigFileKeyFrom(registryFile);
 }
 

@@ -2,10 +2,10 @@
 # Renders every message box layout with sample texts to PNG screenshots, so a
 # person can look at them: launcher-host shows each box on a virtual X display
 # (Xvfb) through Wine's X11 driver, ImageMagick's import takes the picture.
-#   tools/screenshots/screenshots.sh [output folder]   (default build/screenshots)
+#   tools/screenshots.sh [output folder]   (default build/screenshots)
 # Needs a build (make build) and the Debian packages xvfb and imagemagick.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/bin"
 out=${1:-$root/build/screenshots}
 # A prefix of its own: the test prefix uses the null driver (no display).

@@ -13,24 +13,11 @@
 #include "DownloadCommand.h"
 #include "interfaces/IDownloadEngine.h"
 #include "interfaces/IDownloadWrapper.h"
+#include "util/ScopedHandle.h"
 
 namespace {
 
 using Brisa::IDownloadEngineEvent;
-
-class Event {
- public:
-  Event() : m_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~Event() {
-    if (m_handle != nullptr) CloseHandle(m_handle);
-  }
-  Event(const Event&) = delete;
-  Event& operator=(const Event&) = delete;
-  HANDLE get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
 
 // Called on the engine's worker thread: it only records, the main thread draws.
 class ProgressSink final : public IDownloadEngineEvent {
@@ -60,7 +47,7 @@ class ProgressSink final : public IDownloadEngineEvent {
     SetEvent(m_done.get());
   }
 
-  Event m_done;
+  Brisa::ScopedHandle m_done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   std::atomic<DWORD> m_failure{0};
   std::atomic<ULONGLONG> m_downloaded{0};
   std::atomic<ULONGLONG> m_total{0};

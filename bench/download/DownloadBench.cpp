@@ -12,6 +12,7 @@
 #include "HttpServer.h"
 #include "interfaces/IDownloadEngine.h"
 #include "interfaces/IDownloadWrapper.h"
+#include "util/ScopedHandle.h"
 
 namespace {
 
@@ -32,23 +33,22 @@ LARGE_INTEGER Now() {
 class EndSink final : public Brisa::IDownloadEngineEvent {
  public:
   EndSink() : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~EndSink() { CloseHandle(m_done); }
   int Reserved0() override { return 1; }
   void OnTaskStart(int, DWORD) override {}
   void OnTaskProgress(int, ULONGLONG, ULONGLONG) override {}
-  void OnTaskSuccess(int, const wchar_t*) override { SetEvent(m_done); }
+  void OnTaskSuccess(int, const wchar_t*) override { SetEvent(m_done.get()); }
   void OnTaskFail(int, DWORD code) override {
     m_failure = code;
-    SetEvent(m_done);
+    SetEvent(m_done.get());
   }
   bool Wait() {
-    const bool ended = WaitForSingleObject(m_done, 120000) == WAIT_OBJECT_0;
-    ResetEvent(m_done);
+    const bool ended = WaitForSingleObject(m_done.get(), 120000) == WAIT_OBJECT_0;
+    ResetEvent(m_done.get());
     return ended && m_failure == 0;
   }
 
  private:
-  HANDLE m_done;
+  Brisa::ScopedHandle m_done;
   volatile DWORD m_failure = 0;
 };
 

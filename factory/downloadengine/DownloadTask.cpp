@@ -7,47 +7,34 @@
 
 #include "core/FactoryLog.h"
 #include "interfaces/IDownloadEngine.h"
+#include "util/ScopedHandle.h"
 
 namespace BrisaFactory {
 namespace {
 
 using Brisa::DownloadConfigRecord;
-
-class InternetHandle {
- public:
-  explicit InternetHandle(HINTERNET handle) : m_handle(handle) {}
-  ~InternetHandle() {
-    if (m_handle != nullptr) WinHttpCloseHandle(m_handle);
-  }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  HINTERNET get() const { return m_handle; }
-  explicit operator bool() const { return m_handle != nullptr; }
-
- private:
-  HINTERNET m_handle;
-};
+using Brisa::ScopedHandle;
+using Brisa::ScopedInternetHandle;
 
 // The partly written body: removed unless committed into place.
 class PartFile {
  public:
   explicit PartFile(const std::wstring& localPath)
-      : m_path(localPath + L".~" + std::to_wstring(GetCurrentThreadId()) + L".part") {
-    m_handle = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
+      : m_path(localPath + L".~" + std::to_wstring(GetCurrentThreadId()) + L".part"),
+        m_file(CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~PartFile() {
-    Close();
+    m_file.reset();
     if (!m_committed) DeleteFileW(m_path.c_str());
   }
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
-  bool opened() const { return m_handle != INVALID_HANDLE_VALUE; }
+  bool opened() const { return m_file.valid(); }
 
   bool Write(const BYTE* data, DWORD size) {
     while (size > 0) {
       DWORD written = 0;
-      if (!WriteFile(m_handle, data, size, &written, nullptr) || written == 0) return false;
+      if (!WriteFile(m_file.get(), data, size, &written, nullptr) || written == 0) return false;
       data += written;
       size -= written;
     }
@@ -56,7 +43,7 @@ class PartFile {
 
   // Answers 0 or the failure code.
   DWORD Commit(const std::wstring& localPath, bool replaceExisting) {
-    Close();
+    m_file.reset();
     DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(m_path.c_str(), localPath.c_str(), flags)) {
       DWORD error = GetLastError();
@@ -68,14 +55,8 @@ class PartFile {
   }
 
  private:
-  void Close() {
-    if (m_handle == INVALID_HANDLE_VALUE) return;
-    CloseHandle(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
-  }
-
   std::wstring m_path;
-  HANDLE m_handle = INVALID_HANDLE_VALUE;
+  ScopedHandle m_file;
   bool m_committed = false;
 };
 
@@ -172,18 +153,18 @@ const wchar_t* RequestFromRecord(const DownloadConfigRecord& record, const std::
 DWORD RunDownload(const DownloadRequest& request, const std::atomic<bool>& stop, const DownloadProgress& progress) {
   if (!request.replaceExisting && FileExists(request.localPath)) return Brisa::kDownloadErrorFileExists;
 
-  InternetHandle session(WinHttpOpen(L"VexoDownloadEngine/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  ScopedInternetHandle session(WinHttpOpen(L"VexoDownloadEngine/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return FailureFromWinHttp(GetLastError());
   if (request.timeoutMs != 0) {
     const int t = static_cast<int>(request.timeoutMs);
     WinHttpSetTimeouts(session.get(), t, t, t, t);
   }
-  InternetHandle connection(WinHttpConnect(session.get(), request.host.c_str(), request.port, 0));
+  ScopedInternetHandle connection(WinHttpConnect(session.get(), request.host.c_str(), request.port, 0));
   if (!connection) return FailureFromWinHttp(GetLastError());
-  InternetHandle http(WinHttpOpenRequest(connection.get(), L"GET", request.object.c_str(), nullptr,
-                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                         request.secure ? WINHTTP_FLAG_SECURE : 0));
+  ScopedInternetHandle http(WinHttpOpenRequest(connection.get(), L"GET", request.object.c_str(), nullptr,
+                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                               request.secure ? WINHTTP_FLAG_SECURE : 0));
   if (!http) return FailureFromWinHttp(GetLastError());
   if (!WinHttpSendRequest(http.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(http.get(), nullptr))

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "core/FactoryLog.h"
-#include "core/ScopedHandle.h"
 #include "core/StandIn.h"
 #include "interfaces/IMD5Hash.h"
+#include "util/ScopedHandle.h"
 
 namespace BrisaFactory {
 namespace {
+
+using Brisa::ScopedHandle;
 
 constexpr DWORD kReadBlockBytes = 1024 * 1024;
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/FactoryLog.h"
-#include "core/ScopedHandle.h"
 #include "core/StandIn.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
 #include "interfaces/IQuickDLEngine.h"
+#include "util/ScopedHandle.h"
 
 using Brisa::IDownloadAndUpdateEvent;
 using Brisa::IEvent;
@@ -28,28 +28,14 @@ using Brisa::IEvent;
 namespace BrisaFactory {
 namespace {
 
+using Brisa::ScopedHandle;
+using Brisa::ScopedInternetHandle;
+
 constexpr DWORD kDefaultTimeoutMs = 30 * 1000;
 constexpr DWORD kReadBlockBytes = 64 * 1024;
 constexpr DWORD kProgressIntervalMs = 200;
 // How long a release waits for a worker blocked on a silent server.
 constexpr DWORD kReleaseWaitMs = 3000;
-
-class InternetHandle {
- public:
-  InternetHandle() = default;
-  explicit InternetHandle(HINTERNET handle) : m_handle(handle) {}
-  ~InternetHandle() { reset(); }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  void reset(HINTERNET handle = nullptr) {
-    if (m_handle != nullptr) WinHttpCloseHandle(m_handle);
-    m_handle = handle;
-  }
-  HINTERNET get() const { return m_handle; }
-
- private:
-  HINTERNET m_handle = nullptr;
-};
 
 // The partial download: deleted unless it was moved to the local path.
 class PartialFile {
@@ -247,10 +233,10 @@ class EngineCore {
     if (object.empty()) object = L"/";
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
-    InternetHandle connection(WinHttpConnect(m_session.get(), host.c_str(), parts.nPort, 0));
+    ScopedInternetHandle connection(WinHttpConnect(m_session.get(), host.c_str(), parts.nPort, 0));
     if (connection.get() == nullptr) return ErrorFromWinHttp(GetLastError());
     // The address arrives percent-encoded: send it as it is.
-    InternetHandle request(WinHttpOpenRequest(
+    ScopedInternetHandle request(WinHttpOpenRequest(
         connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
         WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY | (secure ? WINHTTP_FLAG_SECURE : 0)));
     if (request.get() == nullptr) return ErrorFromWinHttp(GetLastError());
@@ -331,7 +317,7 @@ class EngineCore {
   DWORD m_runningId = 0;
   std::atomic<bool> m_stopRunning{false};
   bool m_shutdown = false;
-  InternetHandle m_session;
+  ScopedInternetHandle m_session;
 
   std::recursive_mutex m_sinkMutex;  // held while sinks are called
   std::vector<IDownloadAndUpdateEvent*> m_sinks;
@@ -402,7 +388,7 @@ class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
 
  private:
   std::shared_ptr<EngineCore> m_core;
-  ScopedHandle m_worker{nullptr};
+  ScopedHandle m_worker;
   DWORD m_workerId = 0;
   std::wstring m_workDirectory;
 };

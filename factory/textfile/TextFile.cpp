@@ -8,12 +8,14 @@
 #include <string>
 
 #include "core/FactoryLog.h"
-#include "core/ScopedHandle.h"
 #include "core/StandIn.h"
 #include "interfaces/ITextFile.h"
+#include "util/ScopedHandle.h"
 
 namespace BrisaFactory {
 namespace {
+
+using Brisa::ScopedHandle;
 
 // Check lists are a few megabytes; anything this large is not a text file we read.
 constexpr DWORD kMaxTextFileBytes = 256u * 1024 * 1024;

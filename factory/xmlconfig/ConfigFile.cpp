@@ -1,24 +1,12 @@
 #include "xmlconfig/ConfigFile.h"
 
+#include "util/ScopedHandle.h"
 #include "xmlconfig/CfgCipher.h"
 
 namespace BrisaFactory {
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-  ~FileHandle() {
-    if (valid()) CloseHandle(m_handle);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-  HANDLE get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
+using Brisa::ScopedHandle;
 
 LoadOutcome Failure(LoadError error, std::wstring message) {
   LoadOutcome outcome;
@@ -51,8 +39,8 @@ LoadError FromCfgStatus(CfgStatus status) {
 
 LoadOutcome ReadFileBytes(const std::wstring& path, std::vector<BYTE>& bytes) {
   bytes.clear();
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)

@@ -9,6 +9,7 @@
 #include "gamefixer/SafePath.h"
 #include "interfaces/IMD5Hash.h"
 #include "util/PathFunctions.h"
+#include "util/ScopedHandle.h"
 
 namespace Brisa {
 
@@ -63,22 +64,6 @@ DWORD WINAPI CheckThreadProc(void* parameter) {
   if (module != nullptr) FreeLibraryAndExitThread(module, 0);
   return 0;
 }
-
-// Owns a file handle.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-  ~FileHandle() {
-    if (ok()) CloseHandle(m_handle);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-  HANDLE get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
 
 void CopyCutTo(wchar_t* field, size_t capacity, const wchar_t* text) {
   size_t length = wcslen(text);
@@ -185,9 +170,9 @@ std::wstring GameFixer::GetRelativePath(const wchar_t* path, bool quotedList) {
 bool GameFixer::IsFileSizeMatched(const std::wstring& path, DWORD expectedSize) {
   if (!PathExists(path)) return false;
   // OPEN_EXISTING: a check never creates a file, even when one vanishes meanwhile.
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.ok()) return true;
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return true;
   return GetFileSize(file.get(), nullptr) == expectedSize;
 }
 

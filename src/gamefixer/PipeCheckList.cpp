@@ -6,6 +6,7 @@
 
 #include "framework/Log.h"
 #include "util/PathFunctions.h"
+#include "util/ScopedHandle.h"
 #include "util/StringManipulate.h"
 
 namespace Brisa {
@@ -21,30 +22,25 @@ enum class Section { kNone, kInfo, kFast, kFull, kPathEscape };
 constexpr size_t kMaxRecordLineChars = 779;
 constexpr int kRecordFields = 4;
 
-// Owns a file handle opened for reading.
+// A file opened for reading.
 class FileReader {
  public:
   explicit FileReader(const std::wstring& path)
-      : m_handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
-  ~FileReader() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-  }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
+      : m_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
 
-  bool ok() const { return m_handle != INVALID_HANDLE_VALUE; }
+  bool ok() const { return m_file.valid(); }
 
   // The whole file; false when it cannot be read.
   bool ReadAll(std::string& out) const {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(m_handle, &size) || size.QuadPart > 0x7FFFFFFF) return false;
+    if (!GetFileSizeEx(m_file.get(), &size) || size.QuadPart > 0x7FFFFFFF) return false;
     out.resize(static_cast<size_t>(size.QuadPart));
     size_t done = 0;
     while (done < out.size()) {
       DWORD got = 0;
       DWORD want = static_cast<DWORD>(out.size() - done < (1u << 20) ? out.size() - done : (1u << 20));
-      if (!::ReadFile(m_handle, &out[done], want, &got, nullptr)) return false;
+      if (!::ReadFile(m_file.get(), &out[done], want, &got, nullptr)) return false;
       if (got == 0) break;
       done += got;
     }
@@ -53,7 +49,7 @@ class FileReader {
   }
 
  private:
-  HANDLE m_handle;
+  ScopedHandle m_file;
 };
 
 // The whole file from the ANSI code page in one conversion. An LF byte is

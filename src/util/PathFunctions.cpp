@@ -16,22 +16,6 @@ size_t LastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"
 
 DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
 
-// Owns a FindFirstFileW search.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  ~FindHandle() {
-    if (valid()) FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 bool InSkipSet(const std::set<std::wstring>* skip, const std::wstring& relative) {
   if (skip == nullptr) return false;
   for (const std::wstring& entry : *skip)
@@ -132,7 +116,7 @@ BOOL CopyDirectory(const std::wstring& source, const std::wstring& target, const
   if (!PathExists(target) && !CreateDirectories(target)) return FALSE;
 
   WIN32_FIND_DATAW entry;
-  FindHandle search(FindFirstFileW(JoinPath(source, L"*.*", L'\\').c_str(), &entry));
+  ScopedFindHandle search(FindFirstFileW(JoinPath(source, L"*.*", L'\\').c_str(), &entry));
   if (!search.valid()) return FALSE;
   do {
     const std::wstring name(entry.cFileName);

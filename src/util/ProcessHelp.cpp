@@ -17,20 +17,6 @@ namespace Brisa {
 namespace detail {
 namespace {
 
-class ScopedView {
- public:
-  explicit ScopedView(const void* view) : view_(view) {}
-  ~ScopedView() {
-    if (view_ != nullptr) UnmapViewOfFile(view_);
-  }
-  ScopedView(const ScopedView&) = delete;
-  ScopedView& operator=(const ScopedView&) = delete;
-  const void* get() const { return view_; }
-
- private:
-  const void* view_;
-};
-
 constexpr DWORD kFindAccess = SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE;
 constexpr DWORD kCheckAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE;
 constexpr size_t kCheckPathChars = 520;
@@ -114,7 +100,7 @@ BOOL ReadInstallerTip(DWORD processId, void* output, DWORD size) {
            static_cast<unsigned long>(processId));
   ScopedHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
   if (!mapping.valid()) return FALSE;
-  ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, size));
+  ScopedMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, size));
   if (view.get() == nullptr) return FALSE;
   memcpy(output, view.get(), size);
   return TRUE;

@@ -1,39 +1,84 @@
 #pragma once
-// Sole owner of a kernel handle closed with CloseHandle (process, thread,
-// event, mutex, file, mapping, snapshot). Null and INVALID_HANDLE_VALUE both
-// mean "none", since the Win32 calls that create handles differ in which one
-// they answer on failure.
+// Sole owners of Win32 handles: one type per close function, all alike.
+//   ScopedHandle          CloseHandle (process, thread, event, mutex, file,
+//                         mapping, pipe, snapshot)
+//   ScopedFindHandle      FindClose (FindFirstFileW searches)
+//   ScopedMappedView      UnmapViewOfFile (MapViewOfFile views)
+//   ScopedInternetHandle  WinHttpCloseHandle (sessions, connections, requests)
+// Null and INVALID_HANDLE_VALUE both mean "none" for kernel handles, since the
+// Win32 calls that create them differ in which one they answer on failure.
 #include <windows.h>
+#include <winhttp.h>
 
 namespace Brisa {
 
-class ScopedHandle {
+template <typename Traits>
+class UniqueHandle {
  public:
-  explicit ScopedHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~ScopedHandle() { reset(); }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.release()) {}
-  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+  using Handle = typename Traits::Handle;
+
+  UniqueHandle() = default;
+  explicit UniqueHandle(Handle handle) : handle_(handle) {}
+  ~UniqueHandle() { reset(); }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
     if (this != &other) reset(other.release());
     return *this;
   }
 
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
+  bool valid() const { return Traits::IsValid(handle_); }
+  explicit operator bool() const { return valid(); }
+  Handle get() const { return handle_; }
   // Gives up ownership without closing.
-  HANDLE release() {
-    HANDLE handle = handle_;
+  Handle release() {
+    Handle handle = handle_;
     handle_ = nullptr;
     return handle;
   }
-  void reset(HANDLE handle = nullptr) {
-    if (valid()) CloseHandle(handle_);
+  void reset(Handle handle = nullptr) {
+    if (valid()) Traits::Close(handle_);
     handle_ = handle;
+  }
+  // Closes what is held and lends the slot to a call that answers a handle
+  // through a pointer (CreatePipe, DuplicateHandle).
+  Handle* put() {
+    reset();
+    return &handle_;
   }
 
  private:
-  HANDLE handle_;
+  Handle handle_ = nullptr;
 };
+
+struct KernelHandleTraits {
+  using Handle = HANDLE;
+  static bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) { CloseHandle(handle); }
+};
+
+struct FindHandleTraits {
+  using Handle = HANDLE;
+  static bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) { FindClose(handle); }
+};
+
+struct MappedViewTraits {
+  using Handle = const void*;
+  static bool IsValid(const void* view) { return view != nullptr; }
+  static void Close(const void* view) { UnmapViewOfFile(view); }
+};
+
+struct InternetHandleTraits {
+  using Handle = HINTERNET;
+  static bool IsValid(HINTERNET handle) { return handle != nullptr; }
+  static void Close(HINTERNET handle) { WinHttpCloseHandle(handle); }
+};
+
+using ScopedHandle = UniqueHandle<KernelHandleTraits>;
+using ScopedFindHandle = UniqueHandle<FindHandleTraits>;
+using ScopedMappedView = UniqueHandle<MappedViewTraits>;
+using ScopedInternetHandle = UniqueHandle<InternetHandleTraits>;
 
 }  // namespace Brisa

@@ -14,6 +14,7 @@
 #include "gamefixer/PipeCheckList.h"
 #include "gamefixer/QuotedCheckList.h"
 #include "gamefixer/SafePath.h"
+#include "util/ScopedHandle.h"
 
 using namespace Brisa;
 using ::testing::ElementsAre;
@@ -238,13 +239,12 @@ TEST(QuotedCheckList, WhiteListDropsMatchingRecords) {
 class ProgressWindow {
  public:
   ProgressWindow() : m_turn(CreateMutexW(nullptr, FALSE, L"VexoTest_VEXO20_CHECKWND")) {
-    WaitForSingleObject(m_turn, 60000);
+    WaitForSingleObject(m_turn.get(), 60000);
     m_window = CreateWindowExW(0, L"static", L"VEXO20_CHECKWND", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   }
   ~ProgressWindow() {
     DestroyWindow(m_window);
-    ReleaseMutex(m_turn);
-    CloseHandle(m_turn);
+    ReleaseMutex(m_turn.get());
   }
   // The texts of the progress messages so far, "<end>" for an end message.
   std::vector<std::wstring> Drain() {
@@ -256,7 +256,7 @@ class ProgressWindow {
   }
 
  private:
-  HANDLE m_turn;
+  Brisa::ScopedHandle m_turn;
   HWND m_window;
 };
 

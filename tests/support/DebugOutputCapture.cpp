@@ -12,39 +12,38 @@ struct DbWinBuffer {
 }  // namespace
 
 DebugOutputCapture::DebugOutputCapture() {
-  m_mutex = CreateMutexW(nullptr, FALSE, L"VexoTests.DebugOutputCapture");
-  WaitForSingleObject(m_mutex, INFINITE);
-  m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DbWinBuffer),
-                                 L"DBWIN_BUFFER");
-  m_view = MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, sizeof(DbWinBuffer));
-  m_bufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
-  m_dataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
-  m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_mutex.reset(CreateMutexW(nullptr, FALSE, L"VexoTests.DebugOutputCapture"));
+  WaitForSingleObject(m_mutex.get(), INFINITE);
+  m_mapping.reset(
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DbWinBuffer), L"DBWIN_BUFFER"));
+  m_view.reset(MapViewOfFile(m_mapping.get(), FILE_MAP_READ, 0, 0, sizeof(DbWinBuffer)));
+  m_bufferReady.reset(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY"));
+  m_dataReady.reset(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY"));
+  m_stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   // Wait until the reader runs: a thread that is still starting needs the
   // loader lock, which a module's DllMain holds while it writes its lines.
-  HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m_reader = std::thread([this, started] {
-    SetEvent(started);
+  Brisa::ScopedHandle started(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  m_reader = std::thread([this, ready = started.get()] {
+    SetEvent(ready);
     Run();
   });
-  WaitForSingleObject(started, INFINITE);
-  CloseHandle(started);
+  WaitForSingleObject(started.get(), INFINITE);
 }
 
 DebugOutputCapture::~DebugOutputCapture() {
-  SetEvent(m_stop);
+  SetEvent(m_stop.get());
   m_reader.join();
-  UnmapViewOfFile(m_view);
-  for (HANDLE h : {m_mapping, m_bufferReady, m_dataReady, m_stop}) CloseHandle(h);
-  ReleaseMutex(m_mutex);
-  CloseHandle(m_mutex);
+  // The buffer and its events go before the turn passes to another capture.
+  m_view.reset();
+  for (Brisa::ScopedHandle* handle : {&m_mapping, &m_bufferReady, &m_dataReady, &m_stop}) handle->reset();
+  ReleaseMutex(m_mutex.get());
 }
 
 void DebugOutputCapture::Run() {
-  const auto* buffer = static_cast<const DbWinBuffer*>(m_view);
-  HANDLE waits[] = {m_stop, m_dataReady};
+  const auto* buffer = static_cast<const DbWinBuffer*>(m_view.get());
+  HANDLE waits[] = {m_stop.get(), m_dataReady.get()};
   for (;;) {
-    SetEvent(m_bufferReady);
+    SetEvent(m_bufferReady.get());
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
     if (buffer->processId != GetCurrentProcessId()) continue;
     std::string line(buffer->data, strnlen(buffer->data, sizeof(buffer->data)));

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/ScopedHandle.h"
+
 class DebugOutputCapture {
  public:
   DebugOutputCapture();
@@ -28,12 +30,12 @@ class DebugOutputCapture {
  private:
   void Run();
 
-  HANDLE m_mutex = nullptr;
-  HANDLE m_mapping = nullptr;
-  void* m_view = nullptr;
-  HANDLE m_bufferReady = nullptr;
-  HANDLE m_dataReady = nullptr;
-  HANDLE m_stop = nullptr;
+  Brisa::ScopedHandle m_mutex;
+  Brisa::ScopedHandle m_mapping;
+  Brisa::ScopedMappedView m_view;
+  Brisa::ScopedHandle m_bufferReady;
+  Brisa::ScopedHandle m_dataReady;
+  Brisa::ScopedHandle m_stop;
   std::thread m_reader;
   std::mutex m_linesLock;
   std::vector<std::string> m_lines;

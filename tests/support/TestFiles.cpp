@@ -5,19 +5,16 @@
 #include <atomic>
 #include <thread>
 
+#include "util/ScopedHandle.h"
+
 namespace {
+
+using Brisa::ScopedHandle;
 
 void CreateParents(const std::wstring& file) {
   for (size_t at = file.find(L'\\', 3); at != std::wstring::npos; at = file.find(L'\\', at + 1))
     CreateDirectoryW(file.substr(0, at).c_str(), nullptr);
 }
-
-struct OwnedHandle {
-  HANDLE h = nullptr;
-  ~OwnedHandle() {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
 
 }  // namespace
 
@@ -51,11 +48,11 @@ std::wstring TempDirectory::Child(const std::wstring& relative) const {
 
 std::wstring TempDirectory::WriteFile(const std::wstring& relative, const std::string& bytes) const {
   const std::wstring path = Child(relative);
-  OwnedHandle file;
-  file.h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ScopedHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
-  if (file.h != INVALID_HANDLE_VALUE && !bytes.empty())
-    ::WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  if (file.valid() && !bytes.empty())
+    ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   return path;
 }
 
@@ -69,31 +66,28 @@ std::wstring TestProgramDirectory() {
 ChildResult RunChild(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs) {
   ChildResult result;
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  OwnedHandle readEnd, writeEnd;
-  if (!CreatePipe(&readEnd.h, &writeEnd.h, &inherit, 0)) return result;
-  SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
+  ScopedHandle readEnd, writeEnd;
+  if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return result;
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd.h;
-  startup.hStdError = writeEnd.h;
+  startup.hStdOutput = writeEnd.get();
+  startup.hStdError = writeEnd.get();
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process = {};
   std::wstring mutableLine = commandLine;
   if (!CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                       workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
     return result;
-  OwnedHandle processHandle, threadHandle;
-  processHandle.h = process.hProcess;
-  threadHandle.h = process.hThread;
-  CloseHandle(writeEnd.h);
-  writeEnd.h = nullptr;
+  ScopedHandle processHandle(process.hProcess), threadHandle(process.hThread);
+  writeEnd.reset();
 
   std::thread reader([&] {
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd.h, chunk, sizeof(chunk), &got, nullptr) && got > 0) result.output.append(chunk, got);
+    while (ReadFile(readEnd.get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) result.output.append(chunk, got);
   });
   if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 0xDEAD);
   GetExitCodeProcess(process.hProcess, &result.exitCode);

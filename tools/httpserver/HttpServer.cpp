@@ -6,25 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/ScopedHandle.h"
+
 namespace VexoHttp {
 namespace {
 
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-  ~FileHandle() {
-    if (valid()) CloseHandle(m_handle);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-  HANDLE get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
 
 std::wstring Utf8ToWide(const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -426,10 +413,11 @@ bool HttpServer::HandleRequest(SOCKET socket, const Request& request) {
 
 bool HttpServer::SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long length) {
   const size_t chunkSize = std::max<DWORD>(fault.chunkSize, 1);
-  FileHandle file(answer.file.empty() ? INVALID_HANDLE_VALUE
-                                      : CreateFileW(answer.file.c_str(), GENERIC_READ,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  Brisa::ScopedHandle file(answer.file.empty()
+                               ? INVALID_HANDLE_VALUE
+                               : CreateFileW(answer.file.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!answer.file.empty() && !file.valid()) return false;
   std::vector<char> chunk(chunkSize);
   long long offset = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/FactoryLog.h"
+#include "core/FactoryObjectBase.h"
 #include "core/RegistryFile.h"
 #include "core/StandIn.h"
 #include "interfaces/IBrisaComponentFactory.h"
@@ -52,34 +53,18 @@ std::wstring ProviderLibrary(const std::wstring& registryFile, DWORD componentId
   return ResolveFrom(DirectoryOf(registryFile), library);
 }
 
-class ComponentFactory final : public IBrisaComponentFactory {
+class ComponentFactory final : public FactoryObjectBase {
  public:
-  // IComponent: the factory lives as long as the library.
-  DWORD GetComponentID() override { return kComponentId; }
-  int Reserved1() override { return 1; }
-  void Release(BOOL) override {}
-  BOOL IsAutoFree() override { return FALSE; }
-  void SetAutoFree(BOOL) override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
-
   IComponent* CreateComponent(DWORD componentId, const wchar_t* registryPath) override {
     if (componentId == kComponentId) return this;
     if (StandInCreator creator = FindStandIn(componentId)) return creator(registryPath);
     return CreateFromProvider(componentId, registryPath);
   }
-  void FactoryReserved2() override {}
-  void FactoryReserved3() override {}
-  void FactoryReserved4() override {}
-  void FactoryReserved5() override {}
   void NotifyModuleIdle(HMODULE module) override {
     wchar_t name[MAX_PATH] = {};
     GetModuleFileNameW(module, name, MAX_PATH - 1);
     FactoryLog(kFactoryLogTrace, L"[BrisaFact] module idle: %s", name);
   }
-  void FactoryReserved7() override {}
-  void FactoryReserved8() override {}
   void RegisterSingleton(DWORD componentId, IComponent* instance) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_singletons[componentId] = instance;

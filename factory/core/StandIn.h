@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "core/FactoryObjectBase.h"
 #include "interfaces/IComponent.h"
 
 namespace BrisaFactory {
@@ -16,17 +17,12 @@ using StandInCreator = Brisa::IComponent* (*)(const wchar_t* registryPath);
 void RegisterStandIn(DWORD componentId, StandInCreator creator);
 
 template <typename I>
-class TStandIn : public I {
+class TStandIn : public TComponentSlots<I> {
  public:
-  DWORD GetComponentID() override { return I::kComponentId; }
-  int Reserved1() override { return 1; }
   // A stand-in belongs to whoever obtained it: the release ends it.
   void Release(BOOL) override { delete this; }
   BOOL IsAutoFree() override { return m_autoFree; }
   void SetAutoFree(BOOL autoFree) override { m_autoFree = autoFree; }
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
 
  protected:
   TStandIn() = default;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FactoryObjectBase.h"
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/IDownloadConfig.h"
 #include "interfaces/IDownloadEngine.h"
@@ -42,19 +43,14 @@ void Record(const wchar_t* format, ...) {
 }
 
 template <typename I>
-class Recorder : public I {
+class Recorder : public BrisaFactory::TComponentSlots<I> {
  public:
-  DWORD GetComponentID() override { return I::kComponentId; }
-  int Reserved1() override { return 1; }
   void Release(BOOL force) override {
     Record(L"Release %lu force=%d", I::kComponentId, force);
     delete this;
   }
   BOOL IsAutoFree() override { return FALSE; }
   void SetAutoFree(BOOL autoFree) override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
 
  protected:
   virtual ~Recorder() = default;
@@ -112,16 +108,8 @@ class FakeXmlConfig final : public Recorder<ITXMLConfig> {
   }
 };
 
-class FakeLog final : public ILog {
+class FakeLog final : public BrisaFactory::TLibraryComponent<ILog> {
  public:
-  DWORD GetComponentID() override { return kComponentId; }
-  int Reserved1() override { return 1; }
-  void Release(BOOL) override {}
-  BOOL IsAutoFree() override { return FALSE; }
-  void SetAutoFree(BOOL) override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
   int WriteLog(DWORD, DWORD level, const wchar_t* line) override {
     std::lock_guard<std::mutex> lock(g_lock);
     g_log += level == kLogLevelError ? L"E " : L"T ";
@@ -130,16 +118,8 @@ class FakeLog final : public ILog {
   }
 };
 
-class RecordingFactory final : public IBrisaComponentFactory {
+class RecordingFactory final : public BrisaFactory::FactoryObjectBase {
  public:
-  DWORD GetComponentID() override { return kComponentId; }
-  int Reserved1() override { return 1; }
-  void Release(BOOL) override {}
-  BOOL IsAutoFree() override { return FALSE; }
-  void SetAutoFree(BOOL) override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
   IComponent* CreateComponent(DWORD id, const wchar_t*) override {
     if (id == kComponentId) return this;
     if (id == ILog::kComponentId) return &m_log;
@@ -151,13 +131,7 @@ class RecordingFactory final : public IBrisaComponentFactory {
     if (id == IDownloadEngine::kComponentId) return static_cast<IDownloadEngine*>(new FakeEngine());
     return new FakeConfig();
   }
-  void FactoryReserved2() override {}
-  void FactoryReserved3() override {}
-  void FactoryReserved4() override {}
-  void FactoryReserved5() override {}
   void NotifyModuleIdle(HMODULE) override { Record(L"NotifyModuleIdle"); }
-  void FactoryReserved7() override {}
-  void FactoryReserved8() override {}
   void RegisterSingleton(DWORD id, IComponent* instance) override { Record(L"RegisterSingleton %lu %p", id, instance); }
   BOOL ReleaseComponent(IComponent*) override { return FALSE; }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/FactoryObjectBase.h"
 #include "interfaces/IBrisaComponentFactory.h"
 
 using Brisa::IBrisaComponentFactory;
@@ -29,27 +30,15 @@ void Record(const wchar_t* format, ...) {
   g_journal += L'\n';
 }
 
-class RecordingFactory final : public IBrisaComponentFactory {
+class RecordingFactory final : public BrisaFactory::FactoryObjectBase {
  public:
-  DWORD GetComponentID() override { return kComponentId; }
-  int Reserved1() override { return 1; }
   void Release(BOOL force) override { Record(L"Release force=%d", force); }
-  BOOL IsAutoFree() override { return FALSE; }
   void SetAutoFree(BOOL autoFree) override { Record(L"SetAutoFree %d", autoFree); }
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
   IComponent* CreateComponent(DWORD id, const wchar_t* path) override {
     Record(L"CreateComponent id=%lu path=%s", id, path ? path : L"(null)");
     return id == kComponentId ? this : nullptr;
   }
-  void FactoryReserved2() override {}
-  void FactoryReserved3() override {}
-  void FactoryReserved4() override {}
-  void FactoryReserved5() override {}
   void NotifyModuleIdle(HMODULE module) override { Record(L"NotifyModuleIdle module=%p", module); }
-  void FactoryReserved7() override {}
-  void FactoryReserved8() override {}
   void RegisterSingleton(DWORD id, IComponent* instance) override {
     Record(L"RegisterSingleton id=%lu instance=%p", id, instance);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FactoryObjectBase.h"
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/ILog.h"
 
@@ -22,16 +23,8 @@ std::mutex g_lock;
 std::vector<Line> g_lines;
 bool g_serveLog = true;
 
-class RecordingLog final : public Brisa::ILog {
+class RecordingLog final : public BrisaFactory::TLibraryComponent<Brisa::ILog> {
  public:
-  DWORD GetComponentID() override { return kComponentId; }
-  int Reserved1() override { return 1; }
-  void Release(BOOL) override {}
-  BOOL IsAutoFree() override { return FALSE; }
-  void SetAutoFree(BOOL) override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
   int WriteLog(DWORD channel, DWORD level, const wchar_t* line) override {
     std::lock_guard<std::mutex> lock(g_lock);
     g_lines.push_back({channel, level, line});
@@ -39,28 +32,14 @@ class RecordingLog final : public Brisa::ILog {
   }
 } g_log;
 
-class Factory final : public Brisa::IBrisaComponentFactory {
+class Factory final : public BrisaFactory::FactoryObjectBase {
  public:
-  DWORD GetComponentID() override { return kComponentId; }
-  int Reserved1() override { return 1; }
-  void Release(BOOL) override {}
-  BOOL IsAutoFree() override { return FALSE; }
-  void SetAutoFree(BOOL) override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
   IComponent* CreateComponent(DWORD id, const wchar_t*) override {
     if (id == kComponentId) return this;
     if (id == Brisa::ILog::kComponentId && g_serveLog) return &g_log;
     return nullptr;
   }
-  void FactoryReserved2() override {}
-  void FactoryReserved3() override {}
-  void FactoryReserved4() override {}
-  void FactoryReserved5() override {}
   void NotifyModuleIdle(HMODULE) override {}
-  void FactoryReserved7() override {}
-  void FactoryReserved8() override {}
   void RegisterSingleton(DWORD, IComponent*) override {}
   BOOL ReleaseComponent(IComponent*) override { return TRUE; }
 } g_factory;

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/FactoryObjectBase.h"
 #include "interfaces/IBrisaComponentFactory.h"
 
 using Brisa::IBrisaComponentFactory;
@@ -39,30 +40,16 @@ IBrisaComponentFactory* RealFactory() {
   return real;
 }
 
-class HidingFactory final : public IBrisaComponentFactory {
+class HidingFactory final : public BrisaFactory::FactoryObjectBase {
  public:
-  DWORD GetComponentID() override { return kComponentId; }
-  int Reserved1() override { return 1; }
-  void Release(BOOL) override {}
-  BOOL IsAutoFree() override { return FALSE; }
-  void SetAutoFree(BOOL) override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  void Reserved7() override {}
   IComponent* CreateComponent(DWORD componentId, const wchar_t* registryPath) override {
     if (componentId == kComponentId) return this;
     if (IsHidden(componentId) || RealFactory() == nullptr) return nullptr;
     return RealFactory()->CreateComponent(componentId, registryPath);
   }
-  void FactoryReserved2() override {}
-  void FactoryReserved3() override {}
-  void FactoryReserved4() override {}
-  void FactoryReserved5() override {}
   void NotifyModuleIdle(HMODULE module) override {
     if (RealFactory() != nullptr) RealFactory()->NotifyModuleIdle(module);
   }
-  void FactoryReserved7() override {}
-  void FactoryReserved8() override {}
   void RegisterSingleton(DWORD componentId, IComponent* instance) override {
     if (RealFactory() != nullptr) RealFactory()->RegisterSingleton(componentId, instance);
   }

@@ -8,7 +8,6 @@
 
 using ConfigTest::Quote;
 using ConfigTest::RunTool;
-using StandInTest::TempFolder;
 
 namespace {
 
@@ -22,9 +21,9 @@ class CfgToolTest : public ::testing::Test {
     m_plain = m_dir.Write(L"commonconfig.xml", kXml);
     m_sealed = m_dir.Child(L"commonconfig.cfg");
   }
-  ConfigTest::ToolResult Run(const std::wstring& arguments) { return RunTool(arguments); }
+  ChildResult Run(const std::wstring& arguments) { return RunTool(arguments); }
 
-  TempFolder m_dir;
+  TempDirectory m_dir;
   std::wstring m_plain;
   std::wstring m_sealed;
 };
@@ -35,7 +34,7 @@ TEST_F(CfgToolTest, EncryptsDecryptsAndReadsBack) {
   EXPECT_EQ(sealed.compare(0, 4, "VXCF"), 0);
   EXPECT_EQ(sealed.find("SurveyURL"), std::string::npos);
 
-  const ConfigTest::ToolResult value = Run(L"get " + Quote(m_sealed) + L" notice\\SurveyURL");
+  const ChildResult value = Run(L"get " + Quote(m_sealed) + L" notice\\SurveyURL");
   EXPECT_EQ(value.exitCode, 0u);
   EXPECT_EQ(value.output, "https://example.com/s?\xE4\xB8\xAD\n");
 
@@ -88,7 +87,7 @@ TEST_F(CfgToolTest, ExplainsEveryFailure) {
       {L"rewrite a b", 1, "usage:"},
   };
   for (const FailureCase& c : cases) {
-    const ConfigTest::ToolResult result = Run(c.arguments);
+    const ChildResult result = Run(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
   }

@@ -19,7 +19,6 @@ using Brisa::DownloadServer;
 using ConfigTest::CountOf;
 using ConfigTest::LogText;
 using ConfigTest::WriteSealed;
-using StandInTest::TempFolder;
 
 namespace {
 
@@ -89,7 +88,7 @@ class ConfigReadersTest : public ::testing::Test {
     ASSERT_TRUE(m_update.HasService());
   }
 
-  TempFolder m_dir;
+  TempDirectory m_dir;
   CCommonConfig::CAssist m_common;
   CLiveUpdateConfig::CAssist m_update;
 };
@@ -191,7 +190,7 @@ TEST_F(ConfigReadersTest, ReplacesEveryProjectNamePlaceholder) {
 }
 
 TEST(ConfigReaders, WithoutProjectNameThePlaceholdersBecomeEmpty) {
-  TempFolder dir;
+  TempDirectory dir;
   ASSERT_FALSE(WriteSealed(dir, L"updateconfig.cfg", kUpdateXmlNoProject).empty());
   CLiveUpdateConfig::CAssist update;
   update.Retarget(dir.path().c_str());
@@ -201,8 +200,8 @@ TEST(ConfigReaders, WithoutProjectNameThePlaceholdersBecomeEmpty) {
 }
 
 TEST(ConfigReaders, RetargetReadsTheNewDirectoryAndAnEmptyOneKeepsTheOld) {
-  TempFolder first;
-  TempFolder second;
+  TempDirectory first;
+  TempDirectory second;
   ASSERT_FALSE(WriteSealed(first, L"commonconfig.cfg", "<c><safe><minappid>1</minappid></safe></c>").empty());
   ASSERT_FALSE(WriteSealed(second, L"commonconfig.cfg", "<c><safe><minappid>2</minappid></safe></c>").empty());
   ASSERT_FALSE(WriteSealed(second, L"updateconfig.cfg",
@@ -238,7 +237,7 @@ TEST(ConfigReaders, RetargetReadsTheNewDirectoryAndAnEmptyOneKeepsTheOld) {
 
 TEST(ConfigReaders, AMissingConfigFolderReadsAsAbsent) {
   StartLog();
-  TempFolder dir;
+  TempDirectory dir;
   CCommonConfig::CAssist common;
   CLiveUpdateConfig::CAssist update;
   common.Retarget(dir.Child(L"no-such-game").c_str());
@@ -257,7 +256,7 @@ TEST(ConfigReaders, AMissingConfigFolderReadsAsAbsent) {
 // once per opening, and the key is never written to the log.
 TEST(ConfigReaders, AWrongKeyOrADamagedFileReadsAsAbsentAndIsLoggedOnce) {
   StartLog();
-  TempFolder dir;
+  TempDirectory dir;
   ASSERT_FALSE(WriteSealed(dir, L"commonconfig.cfg", kCommonXml, L"another key").empty());
   const std::wstring update = WriteSealed(dir, L"updateconfig.cfg", kUpdateXml);
   ASSERT_FALSE(update.empty());
@@ -285,7 +284,7 @@ TEST(ConfigReaders, AWrongKeyOrADamagedFileReadsAsAbsentAndIsLoggedOnce) {
 
 TEST(ConfigReaders, AFileThatIsNotXmlReadsAsAbsent) {
   StartLog();
-  TempFolder dir;
+  TempDirectory dir;
   ASSERT_FALSE(WriteSealed(dir, L"commonconfig.cfg", kCommonXml).empty());
   // A plain (not encrypted) file where an encrypted one is expected.
   dir.Write(L"config\\updateconfig.cfg", kUpdateXml);
@@ -350,7 +349,7 @@ TEST_F(ConfigReadersTest, ReadsTheDownloadServerHosts) {
   EXPECT_EQ(Text(field), L"keep");
 
   // Without the section every field stays empty.
-  TempFolder bare;
+  TempDirectory bare;
   ASSERT_FALSE(WriteSealed(bare, L"commonconfig.cfg", "<CommonConfig/>").empty());
   m_common.Retarget(bare.path().c_str());
   field[0] = L'\0';
@@ -362,7 +361,7 @@ TEST_F(ConfigReadersTest, ReadsTheDownloadServerHosts) {
 // Without an XML configuration service (here: no factory library at all)
 // numbers read as 0, not as the default, and texts are left untouched.
 TEST(ConfigReaders, WithoutServiceNumbersAreZeroAndTextsUntouched) {
-  TempFolder dir;
+  TempDirectory dir;
   const std::wstring registry = dir.Write(L"Brisa.ini", "[361]\r\nDLL=no-such-factory.dll\r\n");
   SetDLLRegistry(registry.c_str());
   CCommonConfig::CAssist common;
@@ -390,7 +389,7 @@ TEST(ConfigReaders, WithoutServiceNumbersAreZeroAndTextsUntouched) {
 
 // The key is a setting of the registry file; the built-in one is only its default.
 TEST(ConfigReaders, TheKeyComesFromTheRegistryFile) {
-  TempFolder dir;
+  TempDirectory dir;
   ASSERT_FALSE(
       WriteSealed(dir, L"commonconfig.cfg", "<c><safe><minappid>8</minappid></safe></c>", L"deployment-key-1").empty());
   const std::wstring registry = ConfigTest::WriteRegistryFile(dir, "[XMLConfig]\r\nKey=deployment-key-1\r\n");
@@ -408,7 +407,7 @@ TEST(ConfigReaders, TheKeyComesFromTheRegistryFile) {
 
 // A long key is read whole, so files sealed with it (cfgtool --key) open.
 TEST(ConfigReaders, ALongKeyIsReadWhole) {
-  TempFolder dir;
+  TempDirectory dir;
   std::string key;
   for (int i = 0; i < 600; ++i) key += static_cast<char>('a' + i % 26);
   ASSERT_FALSE(WriteSealed(dir, L"commonconfig.cfg", "<c><safe><minappid>9</minappid></safe></c>",
@@ -423,13 +422,13 @@ TEST(ConfigReaders, ALongKeyIsReadWhole) {
 }
 
 TEST(SettingsSources, ReadsTheGameVersionFromThePlainVersionFile) {
-  TempFolder game;
+  TempDirectory game;
   game.Write(L"mmog_data.xml",
              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<VersionUpdateData><ClientConf><VersionData>"
              "<Version>1.2.3.4</Version></VersionData></ClientConf></VersionUpdateData>");
   EXPECT_EQ(Brisa::ReadGameVersion(game.path().c_str()), L"1.2.3.4");
 
-  TempFolder empty;
+  TempDirectory empty;
   EXPECT_EQ(Brisa::ReadGameVersion(empty.path().c_str()), L"");
   EXPECT_EQ(Brisa::ReadGameVersion(nullptr), L"");
   // UTF-16 with BOM is read as well.
@@ -443,7 +442,7 @@ TEST(SettingsSources, ReadsTheGameVersionFromThePlainVersionFile) {
 }
 
 TEST(SettingsSources, ReadsTheDownloaderSettingOrItsDefault) {
-  TempFolder appData;
+  TempDirectory appData;
   appData.Write(L"Corvane\\BrisaDL\\Common.ini", "[QOS]\r\nGUID={1234-ABCD}\r\n");
   EXPECT_EQ(Brisa::ReadDownloaderSettingIn(appData.path().c_str(), L"QOS", L"GUID", L""), L"{1234-ABCD}");
   EXPECT_EQ(Brisa::ReadDownloaderSettingIn(appData.path().c_str(), L"QOS", L"Other", L"none"), L"none");

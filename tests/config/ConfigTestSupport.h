@@ -10,18 +10,13 @@
 
 namespace ConfigTest {
 
-struct ToolResult {
-  DWORD exitCode = 0xFFFFFFFF;
-  std::string output;  // stdout and stderr together
-};
-
 // Runs build/bin/cfgtool.exe with the arguments (quoted as given) and waits.
-ToolResult RunTool(const std::wstring& arguments);
+ChildResult RunTool(const std::wstring& arguments);
 std::wstring Quote(const std::wstring& path);
 
 // Writes xml as "<folder>\config\<name>" sealed with key (or the default key
 // when empty) through cfgtool; answers the path, empty when the tool failed.
-std::wstring WriteSealed(const StandInTest::TempFolder& folder, const std::wstring& name, const std::string& xml,
+std::wstring WriteSealed(const TempDirectory& folder, const std::wstring& name, const std::string& xml,
                          const std::wstring& key = std::wstring());
 
 // Everything this process has logged so far (UTF-8), from the stand-in log
@@ -31,7 +26,7 @@ size_t CountOf(const std::string& text, const std::string& needle);
 
 // A registry file in folder that names BrisaFact.dll beside the test program
 // and adds `extra` (more sections).
-std::wstring WriteRegistryFile(const StandInTest::TempFolder& folder, const std::string& extra);
+std::wstring WriteRegistryFile(const TempDirectory& folder, const std::string& extra);
 
 std::wstring ProgramDirectory();
 

@@ -12,7 +12,6 @@
 #include "xmlconfig/CfgCipher.h"
 
 using StandInTest::Component;
-using StandInTest::TempFolder;
 
 namespace {
 
@@ -39,7 +38,7 @@ class XMLConfigServiceTest : public ::testing::Test {
   }
 
   Component<Brisa::ITXMLConfig> m_service;
-  TempFolder m_dir;
+  TempDirectory m_dir;
 };
 
 TEST_F(XMLConfigServiceTest, ReadsNumbersInDecimalAndHexadecimal) {

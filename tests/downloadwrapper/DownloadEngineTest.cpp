@@ -26,7 +26,6 @@ using StandInTest::Component;
 using StandInTest::FileExists;
 using StandInTest::PatternBytes;
 using StandInTest::ReadBytes;
-using StandInTest::TempFolder;
 using VexoHttp::Fault;
 using VexoHttp::HttpServer;
 
@@ -122,7 +121,7 @@ class RealDownload : public ::testing::Test {
   }
 
   HttpServer server;
-  TempFolder folder;
+  TempDirectory folder;
   CoreModule module;
   IDownloadWrapper* wrapper = nullptr;
   RecordingSink sink;
@@ -328,7 +327,7 @@ class DownloadEngineStandIn : public ::testing::Test {
   Component<IDownloadEngine> engine;
   Component<IDownloadConfig> config;
   HttpServer server;
-  TempFolder folder;
+  TempDirectory folder;
   RecordingSink sink;
 };
 

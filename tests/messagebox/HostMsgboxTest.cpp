@@ -11,11 +11,6 @@
 
 namespace {
 
-struct HostRun {
-  DWORD exitCode = 0xFFFFFFFF;
-  std::string output;
-};
-
 struct Search {
   DWORD processId;
   const wchar_t* text;
@@ -48,37 +43,22 @@ BOOL CALLBACK FindDialogButton(HWND window, LPARAM context) {
 
 // Runs the host with arguments; when press is given, clicks the button with
 // that text in the host's box.
-HostRun RunHost(const std::wstring& arguments, const wchar_t* press) {
-  HostRun run;
+ChildResult RunHost(const std::wstring& arguments, const wchar_t* press) {
   TempDirectory folder;
-  const std::wstring outputPath = folder.Child(L"output.txt");
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  STARTUPINFOW startup = {sizeof(startup)};
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = output;
-  startup.hStdError = output;
-  PROCESS_INFORMATION process = {};
-  std::wstring line = L"\"" + TestProgramDirectory() + L"launcher-host.exe\" msgbox " + arguments;
-  const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      TestProgramDirectory().c_str(), &startup, &process);
-  CloseHandle(output);
-  if (!started) return run;
-  if (press != nullptr) {
-    Search search = {process.dwProcessId, press, nullptr};
+  ChildOptions options;
+  options.workingDirectory = TestProgramDirectory();
+  options.inheritInput = false;
+  options.outputFile = folder.Child(L"output.txt");
+  options.whileRunning = [press](DWORD processId) {
+    if (press == nullptr) return;
+    Search search = {processId, press, nullptr};
     for (int i = 0; i < 600 && search.found == nullptr; ++i) {
       EnumWindows(&FindDialogButton, reinterpret_cast<LPARAM>(&search));
       if (search.found == nullptr) Sleep(50);
     }
     if (search.found != nullptr) PostMessageW(search.found, BM_CLICK, 0, 0);
-  }
-  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 0xDEAD);
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  run.output = ReadFileBytes(outputPath);
-  return run;
+  };
+  return RunChild(L"\"" + TestProgramDirectory() + L"launcher-host.exe\" msgbox " + arguments, options);
 }
 
 TEST(HostMsgbox, PrintsTheAnswerOfTheButtonPressed) {
@@ -93,7 +73,7 @@ TEST(HostMsgbox, PrintsTheAnswerOfTheButtonPressed) {
       {L"--text Closed --close-after 300", nullptr, "msgbox: answer 0"},
   };
   for (const auto& c : cases) {
-    const HostRun run = RunHost(c.arguments, c.press);
+    const ChildResult run = RunHost(c.arguments, c.press);
     EXPECT_EQ(0u, run.exitCode) << Narrow(c.arguments) << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find(c.printed)) << Narrow(c.arguments) << "\n" << run.output;
   }
@@ -101,7 +81,7 @@ TEST(HostMsgbox, PrintsTheAnswerOfTheButtonPressed) {
 
 TEST(HostMsgbox, RefusesArgumentsItDoesNotKnow) {
   for (const wchar_t* arguments : {L"", L"--caption only", L"--text t --type x1", L"--text t --colour red"}) {
-    const HostRun run = RunHost(arguments, nullptr);
+    const ChildResult run = RunHost(arguments, nullptr);
     EXPECT_EQ(2u, run.exitCode) << Narrow(arguments);
     EXPECT_NE(std::string::npos, run.output.find("usage: msgbox")) << run.output;
   }

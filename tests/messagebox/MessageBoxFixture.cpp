@@ -12,18 +12,6 @@ void ReplaceFirst(std::string* text, const std::string& from, const std::string&
 
 }  // namespace
 
-std::string ReadFileBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string bytes;
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-  CloseHandle(file);
-  return bytes;
-}
-
 std::string Narrow(const std::wstring& text) {
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
                                         nullptr, nullptr);
@@ -40,17 +28,17 @@ TestLayoutRoot::TestLayoutRoot() {
     const std::string caption = "<Window caption=\"" + Narrow(name) + "\"";
     ReplaceFirst(&layout, "<Window caption=\"Vexo\"", caption);
     ReplaceFirst(&layout, "<Window caption=\"Notice\"", caption);
-    m_folder.WriteFile(std::wstring(L"ui\\Layout\\") + name + L".tpf", layout);
+    m_folder.Write(std::wstring(L"ui\\Layout\\") + name + L".tpf", layout);
   }
-  m_folder.WriteFile(L"ui\\Layout\\dirbtn_type1.xml",
-                     "<Images><Group name=\"Iconbox\">"
-                     "<Image name=\"question\" file=\"..\\Icons\\question.ico\"/>"
-                     "</Group></Images>");
-  m_folder.WriteFile(L"ui\\Icons\\question.ico", ReadFileBytes(shipped + L"Icons\\question.ico"));
+  m_folder.Write(L"ui\\Layout\\dirbtn_type1.xml",
+                 "<Images><Group name=\"Iconbox\">"
+                 "<Image name=\"question\" file=\"..\\Icons\\question.ico\"/>"
+                 "</Group></Images>");
+  m_folder.Write(L"ui\\Icons\\question.ico", ReadFileBytes(shipped + L"Icons\\question.ico"));
 }
 
 void TestLayoutRoot::WriteLayout(const std::wstring& fileName, const std::string& content) const {
-  m_folder.WriteFile(L"ui\\Layout\\" + fileName, content);
+  m_folder.Write(L"ui\\Layout\\" + fileName, content);
 }
 
 std::string LogText() {

@@ -12,8 +12,6 @@
 #include "TestFiles.h"
 #include "interfaces/IVexoMessageBox.h"
 
-// Reads a whole file (empty when it cannot be read).
-std::string ReadFileBytes(const std::wstring& path);
 std::string Narrow(const std::wstring& text);
 
 // A root folder with every layout the message box names, each a copy of the

@@ -19,36 +19,14 @@ bool InChild() { return GetEnvironmentVariableW(kChildVariable, nullptr, 0) != 0
 
 std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
 
-struct ProgramRun {
-  DWORD exitCode = 0xFFFFFFFF;
-  std::string output;
-};
-
-// Runs a program with its output sent to a file (a pipe could be held open
-// by helper processes that the system starts for the child), and waits.
-ProgramRun RunProgram(const std::wstring& commandLine, const TempDirectory& folder, DWORD timeoutMs = 90000) {
-  ProgramRun run;
-  const std::wstring outputPath = folder.Child(L"output.txt");
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (output == INVALID_HANDLE_VALUE) return run;
-  STARTUPINFOW startup = {sizeof(startup)};
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = output;
-  startup.hStdError = output;
-  PROCESS_INFORMATION process = {};
-  std::wstring line = commandLine;
-  const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, folder.path().c_str(),
-                                      &startup, &process);
-  CloseHandle(output);
-  if (!started) return run;
-  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 0xDEAD);
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  run.output = ReadFileBytes(outputPath);
-  return run;
+// Runs a program in folder with its output sent to a file there, and waits.
+ChildResult RunProgram(const std::wstring& commandLine, const TempDirectory& folder, DWORD timeoutMs = 90000) {
+  ChildOptions options;
+  options.workingDirectory = folder.path();
+  options.timeoutMs = timeoutMs;
+  options.inheritInput = false;
+  options.outputFile = folder.Child(L"output.txt");
+  return RunChild(commandLine, options);
 }
 
 TEST(ProjectNameCaption, ShownInTheCopy) {
@@ -81,21 +59,20 @@ TEST(ProjectNameCaption, ExtendedCaptionBeginsWithTheProjectName) {
   const std::wstring bin = TestProgramDirectory();
   for (const wchar_t* file : {L"messagebox_test.exe", L"VexoCore.dll", L"BrisaFact.dll", L"Brisa.ini",
                               L"ui\\Layout\\Dlg_Security1.tpf"})
-    ASSERT_TRUE(CopyFileW((bin + file).c_str(), copy.Child(file).c_str(), FALSE)) << Narrow(file);
-  const std::wstring plain = copy.WriteFile(
+    ASSERT_TRUE(CopyFileW((bin + file).c_str(), copy.ChildWithParents(file).c_str(), FALSE)) << Narrow(file);
+  const std::wstring plain = copy.Write(
       L"updateconfig.xml",
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<UpdateConfig><ProjectOption><projectname>Vexo Online</projectname></ProjectOption></UpdateConfig>\n");
-  const std::wstring sealed = copy.Child(L"config\\updateconfig.cfg");
-  const ProgramRun encrypted = RunProgram(Quote(bin + L"cfgtool.exe") + L" encrypt " + Quote(plain) + L" " +
-                                       Quote(sealed) + L" --registry " + Quote(copy.Child(L"Brisa.ini")),
-                                   copy);
+  const std::wstring sealed = copy.ChildWithParents(L"config\\updateconfig.cfg");
+  const ChildResult encrypted = RunProgram(Quote(bin + L"cfgtool.exe") + L" encrypt " + Quote(plain) + L" " +
+                                               Quote(sealed) + L" --registry " + Quote(copy.Child(L"Brisa.ini")),
+                                           copy);
   ASSERT_EQ(0u, encrypted.exitCode) << encrypted.output;
 
   SetEnvironmentVariableW(kChildVariable, L"1");
-  const ProgramRun child =
-      RunProgram(Quote(copy.Child(L"messagebox_test.exe")) + L" --gtest_filter=ProjectNameCaption.ShownInTheCopy",
-                 copy);
+  const ChildResult child = RunProgram(
+      Quote(copy.Child(L"messagebox_test.exe")) + L" --gtest_filter=ProjectNameCaption.ShownInTheCopy", copy);
   SetEnvironmentVariableW(kChildVariable, nullptr);
   EXPECT_EQ(0u, child.exitCode) << child.output;
   EXPECT_NE(std::string::npos, child.output.find("[  PASSED  ] 1 test")) << child.output;

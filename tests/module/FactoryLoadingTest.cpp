@@ -9,7 +9,7 @@
 namespace {
 
 bool CopyInto(const TempDirectory& dir, const std::wstring& from, const std::wstring& to) {
-  return CopyFileW((TestProgramDirectory() + from).c_str(), dir.Child(to).c_str(), FALSE) != FALSE;
+  return CopyFileW((TestProgramDirectory() + from).c_str(), dir.ChildWithParents(to).c_str(), FALSE) != FALSE;
 }
 
 ChildResult RunProbe(const TempDirectory& dir, const std::wstring& factoryName) {
@@ -29,7 +29,7 @@ TEST(FactoryLoading, LibraryWithoutTheExportIsTraced) {
   TempDirectory dir;
   ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
   ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
-  dir.WriteFile(L"Brisa.ini", "[361]\r\nDLL=C:\\windows\\system32\\version.dll\r\n");
+  dir.Write(L"Brisa.ini", "[361]\r\nDLL=C:\\windows\\system32\\version.dll\r\n");
   const ChildResult result = RunProbe(dir, L"none");
   EXPECT_EQ(result.exitCode, 0u) << result.output;
   EXPECT_NE(result.output.find("missing-export=5"), std::string::npos) << result.output;
@@ -43,7 +43,7 @@ TEST(FactoryLoading, LibraryThatGivesNoFactoryIsNotKeptLoaded) {
   // A component library of the framework, but no factory: its export answers
   // null for id 361.
   ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"notfact.dll"));
-  dir.WriteFile(L"Brisa.ini", "[361]\r\nDLL=notfact.dll\r\n");
+  dir.Write(L"Brisa.ini", "[361]\r\nDLL=notfact.dll\r\n");
   const ChildResult result = RunProbe(dir, L"notfact.dll");
   EXPECT_EQ(result.exitCode, 0u) << result.output;
   EXPECT_NE(result.output.find("factory-failures=5"), std::string::npos) << result.output;
@@ -56,7 +56,7 @@ TEST(FactoryLoading, WithoutALibraryEntryTheRegistryFoldersLoadFails) {
   ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
   // A factory under the usual name beside the file must not be guessed.
   ASSERT_TRUE(CopyInto(dir, L"FakeFact.dll", L"BrisaFact.dll"));
-  dir.WriteFile(L"Brisa.ini", "[Other]\r\nx=1\r\n");
+  dir.Write(L"Brisa.ini", "[Other]\r\nx=1\r\n");
   const ChildResult result = RunProbe(dir, L"BrisaFact.dll");
   EXPECT_EQ(result.exitCode, 0u) << result.output;
   EXPECT_NE(result.output.find("load-failures=5"), std::string::npos) << result.output;
@@ -68,13 +68,13 @@ TEST(FactoryLoading, AbsoluteRedirectUsesTheLibraryEntryOfTheSecondFile) {
   ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
   ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
   ASSERT_TRUE(CopyInto(dir, L"FakeFact.dll", L"lib\\second fact.dll"));
-  const std::wstring second = dir.Child(L"conf\\second.ini");
-  const std::wstring library = dir.Child(L"lib\\second fact.dll");
-  dir.WriteFile(L"Brisa.ini", "[Redirect]\r\nPath=" + std::string(second.begin(), second.end()) +
-                                  "\r\n[361]\r\nDLL=first.dll\r\n");
+  const std::wstring second = dir.ChildWithParents(L"conf\\second.ini");
+  const std::wstring library = dir.ChildWithParents(L"lib\\second fact.dll");
+  dir.Write(L"Brisa.ini",
+            "[Redirect]\r\nPath=" + std::string(second.begin(), second.end()) + "\r\n[361]\r\nDLL=first.dll\r\n");
   // Its own redirect is blank: the chain ends here.
-  dir.WriteFile(L"conf\\second.ini",
-                "[Redirect]\r\nPath= \r\n[361]\r\nDLL=" + std::string(library.begin(), library.end()) + "\r\n");
+  dir.Write(L"conf\\second.ini",
+            "[Redirect]\r\nPath= \r\n[361]\r\nDLL=" + std::string(library.begin(), library.end()) + "\r\n");
   const ChildResult result = RunProbe(dir, L"second fact.dll");
   EXPECT_EQ(result.exitCode, 0u) << result.output;
   EXPECT_NE(result.output.find("load-failures=0"), std::string::npos) << result.output;
@@ -86,9 +86,9 @@ TEST(FactoryLoading, RelativeRedirectAndATrimmedBareNameReachTheFactory) {
   ASSERT_TRUE(CopyInto(dir, L"module-factory-probe.exe", L"module-factory-probe.exe"));
   ASSERT_TRUE(CopyInto(dir, L"VexoCore.dll", L"VexoCore.dll"));
   ASSERT_TRUE(CopyInto(dir, L"FakeFact.dll", L"conf\\my fact.dll"));
-  dir.WriteFile(L"Brisa.ini", "[Redirect]\r\nPath=conf\\other.ini\r\n");
+  dir.Write(L"Brisa.ini", "[Redirect]\r\nPath=conf\\other.ini\r\n");
   // Its own redirect is not read; the library entry has blanks around it.
-  dir.WriteFile(L"conf\\other.ini", "[Redirect]\r\nPath=C:\\never\\read.ini\r\n[361]\r\nDLL=  \tmy fact.dll  \r\n");
+  dir.Write(L"conf\\other.ini", "[Redirect]\r\nPath=C:\\never\\read.ini\r\n[361]\r\nDLL=  \tmy fact.dll  \r\n");
 
   const ChildResult result = RunProbe(dir, L"my fact.dll");
   EXPECT_EQ(result.exitCode, 0u) << result.output;

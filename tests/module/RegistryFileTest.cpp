@@ -44,18 +44,18 @@ TEST(RegistryFileLocation, UnknownExecutableDirectoryGivesNoFileForRelativeForms
 
 TEST(RegistryFileLocation, AbsoluteRedirectsChainUntilABlankOne) {
   TempDirectory dir;
-  const std::wstring third = dir.WriteFile(L"c\\third.ini", Ini("[Redirect]\nPath=  \t \n"));
+  const std::wstring third = dir.Write(L"c\\third.ini", Ini("[Redirect]\nPath=  \t \n"));
   const std::wstring second =
-      dir.WriteFile(L"b\\second.ini", "[Redirect]\nPath=" + std::string(third.begin(), third.end()) + "\n");
+      dir.Write(L"b\\second.ini", "[Redirect]\nPath=" + std::string(third.begin(), third.end()) + "\n");
   const std::wstring first =
-      dir.WriteFile(L"first.ini", "[Redirect]\nPath=" + std::string(second.begin(), second.end()) + "\n");
+      dir.Write(L"first.ini", "[Redirect]\nPath=" + std::string(second.begin(), second.end()) + "\n");
   EXPECT_EQ(Located(first), third);
 }
 
 TEST(RegistryFileLocation, RelativeRedirectEndsTheChain) {
   TempDirectory dir;
-  dir.WriteFile(L"sub\\other.ini", "[Redirect]\nPath=C:\\never\\read.ini\n");
-  const std::wstring first = dir.WriteFile(L"Brisa.ini", "[Redirect]\nPath=sub\\other.ini\n");
+  dir.Write(L"sub\\other.ini", "[Redirect]\nPath=C:\\never\\read.ini\n");
+  const std::wstring first = dir.Write(L"Brisa.ini", "[Redirect]\nPath=sub\\other.ini\n");
   EXPECT_EQ(Located(first), dir.path() + L"\\sub\\other.ini");
 }
 
@@ -63,8 +63,8 @@ TEST(RegistryFileLocation, RedirectLoopIsCut) {
   TempDirectory dir;
   const std::wstring a = dir.Child(L"a.ini");
   const std::wstring b = dir.Child(L"b.ini");
-  dir.WriteFile(L"a.ini", "[Redirect]\nPath=" + std::string(b.begin(), b.end()) + "\n");
-  dir.WriteFile(L"b.ini", "[Redirect]\nPath=" + std::string(a.begin(), a.end()) + "\n");
+  dir.Write(L"a.ini", "[Redirect]\nPath=" + std::string(b.begin(), b.end()) + "\n");
+  dir.Write(L"b.ini", "[Redirect]\nPath=" + std::string(a.begin(), a.end()) + "\n");
   const std::wstring located = Located(a);
   EXPECT_TRUE(located == a || located == b) << std::string(located.begin(), located.end());
 }
@@ -80,7 +80,7 @@ class FactoryLibraryPath : public ::testing::TestWithParam<LibraryCase> {};
 
 TEST_P(FactoryLibraryPath, FollowsTheRegistryRules) {
   TempDirectory dir;
-  const std::wstring file = dir.WriteFile(L"Brisa.ini", GetParam().ini);
+  const std::wstring file = dir.Write(L"Brisa.ini", GetParam().ini);
   std::wstring expected = GetParam().expected;
   const size_t at = expected.find(L"<dir>");
   if (at != std::wstring::npos) expected.replace(at, 5, dir.path());

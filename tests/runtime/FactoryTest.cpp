@@ -13,7 +13,8 @@
 
 #include "CoreModule.h"
 #include "MessageLoop.h"
-#include "TempFolder.h"
+#include "TestFiles.h"
+#include "TextFiles.h"
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/IInterval.h"
 #include "interfaces/ILog.h"
@@ -63,7 +64,7 @@ class Factory : public ::testing::Test {
     return static_cast<I*>(factory->CreateComponent(id, registry.empty() ? nullptr : registry.c_str()));
   }
 
-  TempFolder temp;
+  TempDirectory temp;
   IBrisaComponentFactory* factory = nullptr;
   CreateComponentExport m_export = nullptr;
   HMODULE m_library = nullptr;

@@ -6,54 +6,22 @@
 #include <string>
 
 #include "CoreModule.h"
-#include "TempFolder.h"
+#include "TestFiles.h"
+#include "TextFiles.h"
 
 namespace {
 
-struct ChildResult {
-  DWORD exitCode = 0xFFFFFFFF;
-  DWORD processId = 0;
-  std::string output;
-};
-
 // Runs "<folder>\runtime-probe.exe <mode>" there and collects its output.
-ChildResult RunProbe(const TempFolder& folder, const wchar_t* mode) {
-  ChildResult result;
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup = {sizeof(startup)};
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  const std::wstring program = folder / L"runtime-probe.exe";
-  std::wstring commandLine = L"\"" + program + L"\" " + mode;
-  PROCESS_INFORMATION process = {};
-  const BOOL started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      folder.path().c_str(), &startup, &process);
-  CloseHandle(writeEnd);
-  if (started) {
-    result.processId = process.dwProcessId;
-    char buffer[512];
-    DWORD read = 0;
-    while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) result.output.append(buffer, read);
-    WaitForSingleObject(process.hProcess, 60000);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(readEnd);
-  return result;
+ChildResult RunProbe(const TempDirectory& folder, const wchar_t* mode) {
+  return RunChild(L"\"" + (folder / L"runtime-probe.exe") + L"\" " + mode, folder.path());
 }
 
-bool CopyBeside(const TempFolder& folder, const wchar_t* name) {
+bool CopyBeside(const TempDirectory& folder, const wchar_t* name) {
   return CopyFileW((HostDirectory() + name).c_str(), (folder / name).c_str(), FALSE) != FALSE;
 }
 
 TEST(HostProbe, OnlyBrisaIniBesideTheHostIsEnough) {
-  TempFolder folder;
+  TempDirectory folder;
   for (const wchar_t* name : {L"runtime-probe.exe", L"BrisaFact.dll", L"VexoCore.dll", L"Brisa.ini"})
     ASSERT_TRUE(CopyBeside(folder, name)) << "copy";
   const ChildResult result = RunProbe(folder, L"host");
@@ -72,7 +40,7 @@ TEST(HostProbe, OnlyBrisaIniBesideTheHostIsEnough) {
 }
 
 TEST(HostProbe, WithoutAFactoryLogAndIntervalFailQuietly) {
-  TempFolder folder;
+  TempDirectory folder;
   ASSERT_TRUE(CopyBeside(folder, L"runtime-probe.exe"));
   const ChildResult result = RunProbe(folder, L"alone");
   EXPECT_EQ(result.exitCode, 0u) << result.output;

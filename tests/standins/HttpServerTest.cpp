@@ -9,7 +9,6 @@
 #include "HttpServer.h"
 #include "StandInFixture.h"
 
-using StandInTest::TempFolder;
 using VexoHttp::Fault;
 using VexoHttp::HttpServer;
 
@@ -74,7 +73,7 @@ class HttpServerTest : public ::testing::Test {
     ASSERT_NE(m_server->Port(), 0);
   }
 
-  TempFolder m_folder;
+  TempDirectory m_folder;
   const std::string m_content = StandInTest::PatternBytes(5000, 3);
   std::unique_ptr<HttpServer> m_server;
 };

@@ -12,7 +12,6 @@
 #include "interfaces/IMD5Hash.h"
 
 using StandInTest::Component;
-using StandInTest::TempFolder;
 
 namespace {
 
@@ -52,7 +51,7 @@ class MD5HashTest : public ::testing::Test {
   }
 
   Component<Brisa::IMD5Hash> m_md5;
-  TempFolder m_folder;
+  TempDirectory m_folder;
 };
 
 TEST_F(MD5HashTest, FilesMatchPublishedDigests) {

@@ -16,7 +16,6 @@
 #include "interfaces/IQuickDLEngine.h"
 
 using StandInTest::Component;
-using StandInTest::TempFolder;
 using StandInTest::ToUtf8;
 using VexoHttp::Fault;
 using VexoHttp::HttpServer;
@@ -129,7 +128,7 @@ class QuickDLEngineTest : public ::testing::Test {
 
   std::wstring OutFiles() { return m_folder.ListNames(L"out"); }
 
-  TempFolder m_folder;
+  TempDirectory m_folder;
   const std::string m_content = StandInTest::PatternBytes(300000, 11);
   HttpServer m_server{m_folder.Child(L"www")};
   RecordingSink m_sink;  // outlives the engine

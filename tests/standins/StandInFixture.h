@@ -1,11 +1,12 @@
 #pragma once
 // What the stand-in tests share: the factory reached the way a host reaches
 // it (BrisaFact.dll, its "CreateComponent" export, id 361), components held
-// until released, and temporary folders of their own.
+// until released, and the files they compare.
 #include <windows.h>
 
 #include <string>
 
+#include "TestFiles.h"
 #include "interfaces/IBrisaComponentFactory.h"
 
 namespace StandInTest {
@@ -34,25 +35,6 @@ class Component {
 
  private:
   I* m_component = nullptr;
-};
-
-// A fresh folder under the temporary directory, removed with its contents.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::wstring& path() const { return m_path; }
-  std::wstring Child(const std::wstring& relative) const { return m_path + L"\\" + relative; }
-  // Writes bytes to Child(relative), creating its folders.
-  std::wstring Write(const std::wstring& relative, const std::string& bytes) const;
-  // Names of the entries directly in Child(relative), sorted.
-  std::wstring ListNames(const std::wstring& relative = std::wstring()) const;
-
- private:
-  std::wstring m_path;
 };
 
 bool FileExists(const std::wstring& path);

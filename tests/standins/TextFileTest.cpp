@@ -9,7 +9,6 @@
 #include "interfaces/ITextFile.h"
 
 using StandInTest::Component;
-using StandInTest::TempFolder;
 
 namespace {
 
@@ -49,7 +48,7 @@ struct EncodingCase {
 class TextFileTest : public ::testing::Test {
  protected:
   Component<Brisa::ITextFile> m_file;
-  TempFolder m_folder;
+  TempDirectory m_folder;
 };
 
 TEST_F(TextFileTest, DecodesEveryEncodingAndLineEnd) {

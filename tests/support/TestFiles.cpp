@@ -2,18 +2,30 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <thread>
+#include <vector>
 
 #include "util/ScopedHandle.h"
 
 namespace {
 
+using Brisa::ScopedFindHandle;
 using Brisa::ScopedHandle;
 
-void CreateParents(const std::wstring& file) {
-  for (size_t at = file.find(L'\\', 3); at != std::wstring::npos; at = file.find(L'\\', at + 1))
+void CreateParents(const std::wstring& file, size_t from) {
+  for (size_t at = file.find(L'\\', from); at != std::wstring::npos; at = file.find(L'\\', at + 1))
     CreateDirectoryW(file.substr(0, at).c_str(), nullptr);
+}
+
+// Waits for the child (ending it after timeoutMs) and takes its exit code.
+void AwaitChild(const PROCESS_INFORMATION& process, const ChildOptions& options, ChildResult& result) {
+  if (options.whileRunning) options.whileRunning(process.dwProcessId);
+  if (WaitForSingleObject(process.hProcess, options.timeoutMs) != WAIT_OBJECT_0)
+    TerminateProcess(process.hProcess, 0xDEAD);
+  GetExitCodeProcess(process.hProcess, &result.exitCode);
 }
 
 }  // namespace
@@ -22,15 +34,21 @@ TempDirectory::TempDirectory() {
   static std::atomic<unsigned> counter{0};
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
-  wchar_t name[MAX_PATH];
-  _snwprintf(name, MAX_PATH - 1, L"%svexo-test-%lu-%lu-%u", base, GetCurrentProcessId(), GetTickCount(),
-             counter++);
-  name[MAX_PATH - 1] = L'\0';
-  m_path = name;
-  CreateDirectoryW(m_path.c_str(), nullptr);
+  for (;;) {
+    wchar_t name[MAX_PATH];
+    _snwprintf(name, MAX_PATH - 1, L"%svexo-test-%lu-%lu-%u", base, GetCurrentProcessId(), GetTickCount(), counter++);
+    name[MAX_PATH - 1] = L'\0';
+    m_path = name;
+    if (CreateDirectoryW(name, nullptr)) {
+      m_created = true;
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+  }
 }
 
 TempDirectory::~TempDirectory() {
+  if (!m_created) return;
   // Double-NUL-terminated list of one path; read-only files go too.
   std::wstring from = m_path + L'\0';
   SHFILEOPSTRUCTW op = {};
@@ -40,20 +58,36 @@ TempDirectory::~TempDirectory() {
   SHFileOperationW(&op);
 }
 
-std::wstring TempDirectory::Child(const std::wstring& relative) const {
-  std::wstring path = m_path + L"\\" + relative;
-  CreateParents(path);
+std::wstring TempDirectory::ChildWithParents(const std::wstring& relative) const {
+  const std::wstring path = Child(relative);
+  CreateParents(path, m_path.size() + 1);
   return path;
 }
 
-std::wstring TempDirectory::WriteFile(const std::wstring& relative, const std::string& bytes) const {
-  const std::wstring path = Child(relative);
+std::wstring TempDirectory::Write(const std::wstring& relative, const std::string& bytes) const {
+  const std::wstring path = ChildWithParents(relative);
   ScopedHandle file(
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   if (file.valid() && !bytes.empty())
     ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   return path;
+}
+
+std::wstring TempDirectory::ListNames(const std::wstring& relative) const {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  const std::wstring pattern = (relative.empty() ? m_path : Child(relative)) + L"\\*";
+  ScopedFindHandle find(FindFirstFileW(pattern.c_str(), &data));
+  if (find.valid()) {
+    do {
+      if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) names.push_back(data.cFileName);
+    } while (FindNextFileW(find.get(), &data));
+  }
+  std::sort(names.begin(), names.end());
+  std::wstring joined;
+  for (const std::wstring& name : names) joined += (joined.empty() ? L"" : L" ") + name;
+  return joined;
 }
 
 std::wstring TestProgramDirectory() {
@@ -63,34 +97,65 @@ std::wstring TestProgramDirectory() {
   return directory.substr(0, directory.find_last_of(L'\\') + 1);
 }
 
-ChildResult RunChild(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs) {
+std::string ReadFileBytes(const std::wstring& path) {
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file.valid()) return {};
+  std::string bytes;
+  char buffer[65536];
+  DWORD read = 0;
+  while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
+  return bytes;
+}
+
+ChildResult RunChild(const std::wstring& commandLine, const ChildOptions& options) {
   ChildResult result;
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
   ScopedHandle readEnd, writeEnd;
-  if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return result;
-  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  if (options.outputFile.empty()) {
+    if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return result;
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  } else {
+    writeEnd.reset(CreateFileW(options.outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!writeEnd.valid()) return result;
+  }
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = writeEnd.get();
   startup.hStdError = writeEnd.get();
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = options.inheritInput ? GetStdHandle(STD_INPUT_HANDLE) : nullptr;
   PROCESS_INFORMATION process = {};
   std::wstring mutableLine = commandLine;
-  if (!CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process))
-    return result;
-  ScopedHandle processHandle(process.hProcess), threadHandle(process.hThread);
+  const BOOL started =
+      CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, options.creationFlags, nullptr,
+                     options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), &startup, &process);
+  // The child holds the only write end now: end of output when it exits.
   writeEnd.reset();
+  if (!started) return result;
+  ScopedHandle processHandle(process.hProcess), threadHandle(process.hThread);
+  result.processId = process.dwProcessId;
 
+  if (!options.outputFile.empty()) {
+    AwaitChild(process, options, result);
+    result.output = ReadFileBytes(options.outputFile);
+    return result;
+  }
   std::thread reader([&] {
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd.get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) result.output.append(chunk, got);
+    while (::ReadFile(readEnd.get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) result.output.append(chunk, got);
   });
-  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 0xDEAD);
-  GetExitCodeProcess(process.hProcess, &result.exitCode);
+  AwaitChild(process, options, result);
   reader.join();
   return result;
+}
+
+ChildResult RunChild(const std::wstring& commandLine, const std::wstring& workingDirectory, DWORD timeoutMs) {
+  ChildOptions options;
+  options.workingDirectory = workingDirectory;
+  options.timeoutMs = timeoutMs;
+  return RunChild(commandLine, options);
 }

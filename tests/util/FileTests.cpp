@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ScopedTempDir.h"
+#include "TestFiles.h"
 #include "util/EmptyClass.h"
 #include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
@@ -30,7 +30,7 @@ class FileTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(temp_.valid()); }
   std::wstring Path(const std::wstring& relative) const { return temp_.Child(relative); }
-  vexo_test::ScopedTempDir temp_;
+  TempDirectory temp_;
 };
 
 TEST_F(FileTest, FileExistsTellsFilesFromDirectories) {

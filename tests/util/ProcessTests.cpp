@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ScopedTempDir.h"
+#include "TestFiles.h"
 #include "module/Module.h"
 #include "util/EmptyClass.h"
 #include "util/PathFunctions.h"
@@ -98,7 +98,7 @@ class ProcessTest : public testing::Test {
     process_.reset();
   }
 
-  vexo_test::ScopedTempDir temp_;
+  TempDirectory temp_;
   std::wstring helper_;
   Brisa::ScopedHandle process_;
   DWORD processId_ = 0;

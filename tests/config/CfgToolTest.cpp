@@ -30,7 +30,7 @@ class CfgToolTest : public ::testing::Test {
 
 TEST_F(CfgToolTest, EncryptsDecryptsAndReadsBack) {
   ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(m_sealed)).exitCode, 0u);
-  const std::string sealed = StandInTest::ReadBytes(m_sealed);
+  const std::string sealed = ReadFileBytes(m_sealed);
   EXPECT_EQ(sealed.compare(0, 4, "VXCF"), 0);
   EXPECT_EQ(sealed.find("SurveyURL"), std::string::npos);
 
@@ -40,12 +40,12 @@ TEST_F(CfgToolTest, EncryptsDecryptsAndReadsBack) {
 
   const std::wstring back = m_dir.Child(L"back.xml");
   ASSERT_EQ(Run(L"decrypt " + Quote(m_sealed) + L" " + Quote(back)).exitCode, 0u);
-  EXPECT_EQ(StandInTest::ReadBytes(back), kXml);
+  EXPECT_EQ(ReadFileBytes(back), kXml);
 
   // Sealing twice gives different files (fresh salt and nonce) of the same text.
   const std::wstring again = m_dir.Child(L"again.cfg");
   ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(again)).exitCode, 0u);
-  EXPECT_NE(StandInTest::ReadBytes(again), sealed);
+  EXPECT_NE(ReadFileBytes(again), sealed);
 }
 
 TEST_F(CfgToolTest, UsesTheKeyGivenOrTheRegistryFilesKey) {
@@ -62,7 +62,7 @@ TEST_F(CfgToolTest, UsesTheKeyGivenOrTheRegistryFilesKey) {
 
 TEST_F(CfgToolTest, ExplainsEveryFailure) {
   ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(m_sealed)).exitCode, 0u);
-  std::string damaged = StandInTest::ReadBytes(m_sealed);
+  std::string damaged = ReadFileBytes(m_sealed);
   damaged[damaged.size() - 20] ^= 0x01;
   const std::wstring damagedPath = m_dir.Write(L"damaged.cfg", damaged);
   const std::wstring badXml = m_dir.Write(L"bad.xml", "<CommonConfig><notice></CommonConfig>");
@@ -91,16 +91,16 @@ TEST_F(CfgToolTest, ExplainsEveryFailure) {
     EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
   }
-  EXPECT_FALSE(StandInTest::FileExists(m_dir.Child(L"bad.cfg")));
-  EXPECT_FALSE(StandInTest::FileExists(m_dir.Child(L"x.xml")));
+  EXPECT_FALSE(FileExistsAt(m_dir.Child(L"bad.cfg")));
+  EXPECT_FALSE(FileExistsAt(m_dir.Child(L"x.xml")));
 }
 
 TEST_F(CfgToolTest, AFailedEncryptionLeavesTheExistingFileAsItWas) {
   ASSERT_EQ(Run(L"encrypt " + Quote(m_plain) + L" " + Quote(m_sealed)).exitCode, 0u);
-  const std::string before = StandInTest::ReadBytes(m_sealed);
+  const std::string before = ReadFileBytes(m_sealed);
   const std::wstring badXml = m_dir.Write(L"bad.xml", "<CommonConfig>");
   EXPECT_EQ(Run(L"encrypt " + Quote(badXml) + L" " + Quote(m_sealed)).exitCode, 6u);
-  EXPECT_EQ(StandInTest::ReadBytes(m_sealed), before);
+  EXPECT_EQ(ReadFileBytes(m_sealed), before);
   EXPECT_EQ(m_dir.ListNames(), L"bad.xml commonconfig.cfg commonconfig.xml");
 }
 

@@ -261,7 +261,7 @@ TEST(ConfigReaders, AWrongKeyOrADamagedFileReadsAsAbsentAndIsLoggedOnce) {
   const std::wstring update = WriteSealed(dir, L"updateconfig.cfg", kUpdateXml);
   ASSERT_FALSE(update.empty());
   // Damage one byte of the encrypted text.
-  std::string bytes = StandInTest::ReadBytes(update);
+  std::string bytes = ReadFileBytes(update);
   bytes[bytes.size() / 2] ^= 0x20;
   dir.Write(L"config\\updateconfig.cfg", bytes);
 

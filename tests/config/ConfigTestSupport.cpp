@@ -49,7 +49,7 @@ size_t CountOf(const std::string& text, const std::string& needle) {
 }
 
 std::wstring WriteRegistryFile(const TempDirectory& folder, const std::string& extra) {
-  const std::string factory = StandInTest::ToUtf8(ProgramDirectory() + L"\\BrisaFact.dll");
+  const std::string factory = ToUtf8(ProgramDirectory() + L"\\BrisaFact.dll");
   return folder.Write(L"Brisa.ini", "[361]\r\nDLL=" + factory + "\r\n" + extra);
 }
 

@@ -23,9 +23,7 @@ using Brisa::IDownloadConfig;
 using Brisa::IDownloadEngine;
 using Brisa::IDownloadWrapper;
 using StandInTest::Component;
-using StandInTest::FileExists;
 using StandInTest::PatternBytes;
-using StandInTest::ReadBytes;
 using VexoHttp::Fault;
 using VexoHttp::HttpServer;
 
@@ -149,7 +147,7 @@ TEST_F(RealDownload, FileArrivesWithStartProgressAndSuccess) {
   }
   EXPECT_EQ(last, body.size());
   EXPECT_EQ(events.back().path, folder.Child(L"game.pak"));
-  EXPECT_TRUE(ReadBytes(folder.Child(L"game.pak")) == body);
+  EXPECT_TRUE(ReadFileBytes(folder.Child(L"game.pak")) == body);
   EXPECT_EQ(folder.ListNames(), L"game.pak") << "no partial file is left";
   EXPECT_EQ(server.RequestCount("/files/sub/game.pak"), 1);
 }
@@ -163,8 +161,8 @@ TEST_F(RealDownload, RepeatedStartsDownloadThroughTheSameEngine) {
   // The text may name a file in a subfolder, fetched and written alike.
   ASSERT_EQ(Start("/b/x", L"sub/two.bin"), 1);
   ASSERT_EQ(sink.WaitEnd(1), 0u) << "the engine numbers its tasks: the second one is task 1";
-  EXPECT_TRUE(ReadBytes(folder.Child(L"one.bin")) == PatternBytes(1000, 2));
-  EXPECT_TRUE(ReadBytes(folder.Child(L"sub\\two.bin")) == PatternBytes(2000, 3));
+  EXPECT_TRUE(ReadFileBytes(folder.Child(L"one.bin")) == PatternBytes(1000, 2));
+  EXPECT_TRUE(ReadFileBytes(folder.Child(L"sub\\two.bin")) == PatternBytes(2000, 3));
 }
 
 TEST_F(RealDownload, RedirectIsFollowedToTheFile) {
@@ -172,7 +170,7 @@ TEST_F(RealDownload, RedirectIsFollowedToTheFile) {
   server.AddRedirect("/files/game.pak", "/files/v2/game.pak");
   ASSERT_EQ(Start("/files/game.pak", L"game.pak"), 1);
   ASSERT_EQ(sink.WaitEnd(0), 0u);
-  EXPECT_TRUE(ReadBytes(folder.Child(L"game.pak")) == PatternBytes(3000, 10));
+  EXPECT_TRUE(ReadFileBytes(folder.Child(L"game.pak")) == PatternBytes(3000, 10));
   EXPECT_EQ(server.RequestCount("/files/v2/game.pak"), 1);
 }
 
@@ -194,7 +192,7 @@ TEST_F(RealDownload, DroppedConnectionFailsAndKeepsTheExistingFile) {
   ASSERT_EQ(Start("/files/game.pak", L"game.pak", 1), 1);
   const DWORD code = sink.WaitEnd(0);
   EXPECT_TRUE(code == Brisa::kDownloadErrorConnect || code == Brisa::kDownloadErrorIncomplete) << code;
-  EXPECT_EQ(ReadBytes(folder.Child(L"game.pak")), "the installed file");
+  EXPECT_EQ(ReadFileBytes(folder.Child(L"game.pak")), "the installed file");
   EXPECT_EQ(folder.ListNames(), L"game.pak") << "the partial body is removed";
 }
 
@@ -203,7 +201,7 @@ TEST_F(RealDownload, ExistingFileIsKeptWhenReplacingIsNotAsked) {
   folder.Write(L"game.pak", "the installed file");
   ASSERT_EQ(Start("/files/game.pak", L"game.pak", 0), 1);
   EXPECT_EQ(sink.WaitEnd(0), static_cast<DWORD>(Brisa::kDownloadErrorFileExists));
-  EXPECT_EQ(ReadBytes(folder.Child(L"game.pak")), "the installed file");
+  EXPECT_EQ(ReadFileBytes(folder.Child(L"game.pak")), "the installed file");
 }
 
 TEST_F(RealDownload, TextThatLeavesTheDownloadFolderStartsNoTask) {
@@ -352,7 +350,7 @@ TEST_F(DownloadEngineStandIn, ConfigurationIsCopiedWhenAttached) {
   const int task = Create(9);
   ASSERT_GE(task, 0);
   ASSERT_EQ(sink.WaitEnd(task), 0u);
-  EXPECT_TRUE(ReadBytes(folder.Child(L"f.bin")) == PatternBytes(4000, 8));
+  EXPECT_TRUE(ReadFileBytes(folder.Child(L"f.bin")) == PatternBytes(4000, 8));
 }
 
 TEST_F(DownloadEngineStandIn, TimeoutFromTheRecordEndsAStalledTask) {

@@ -9,7 +9,6 @@
 #include "StandInFixture.h"
 
 using StandInTest::PatternBytes;
-using StandInTest::ReadBytes;
 using VexoHttp::Fault;
 using VexoHttp::HttpServer;
 
@@ -40,7 +39,7 @@ TEST_F(HostDownload, FetchesTheFileWithAProgressBar) {
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("100% 500000/500000 bytes"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("download: saved"), std::string::npos) << run.output;
-  EXPECT_TRUE(ReadBytes(folder.Child(L"game.pak")) == body);
+  EXPECT_TRUE(ReadFileBytes(folder.Child(L"game.pak")) == body);
 }
 
 TEST_F(HostDownload, FailuresExitNonZero) {

@@ -51,7 +51,7 @@ struct PipeResult {
 
 PipeResult ReadPipe(const TempDirectory& folder, const std::string& text) {
   const std::wstring path = folder.Child(L"check.lst");
-  EXPECT_TRUE(WriteBytes(path, text));
+  EXPECT_TRUE(WriteFileBytes(path, text));
   PipeResult result;
   ReadPipeCheckList(path, result.fast, result.full, result.version, result.escapes);
   return result;
@@ -149,7 +149,7 @@ struct QuotedResult {
 
 QuotedResult ReadQuoted(const TempDirectory& folder, const std::string& text, WhiteListInfo* whiteList = nullptr) {
   const std::wstring path = folder.Child(L"quoted.lst");
-  EXPECT_TRUE(WriteBytes(path, text));
+  EXPECT_TRUE(WriteFileBytes(path, text));
   QuotedResult result;
   ReadQuotedCheckList(path, result.key, result.autoList, whiteList);
   return result;
@@ -277,7 +277,7 @@ TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
   }
   text += "[KeyCheck_VFSList]\n";
   for (int i = 0; i < 12; ++i) text += "\"arc" + std::to_string(i) + "\" \"in\" aa 1\n";
-  ASSERT_TRUE(WriteBytes(folder.Child(L"p.lst"), text));
+  ASSERT_TRUE(WriteFileBytes(folder.Child(L"p.lst"), text));
 
   ProgressWindow window;
   CheckListFileTable table;
@@ -334,7 +334,7 @@ TEST(HostileCheckLists, BothReadersSurviveAndWriteNothing) {
     for (bool quoted : {false, true}) {
       TempDirectory folder;
       const std::wstring list = folder.Child(L"hostile.lst");
-      ASSERT_TRUE(WriteBytes(list, MakeHostileList(seed, quoted, 1500)));
+      ASSERT_TRUE(WriteFileBytes(list, MakeHostileList(seed, quoted, 1500)));
       PipeResult pipe;
       ReadPipeCheckList(list, pipe.fast, pipe.full, pipe.version, pipe.escapes);
       ExpectRecordsFit(pipe.fast);

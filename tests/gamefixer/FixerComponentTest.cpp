@@ -13,9 +13,9 @@ using ::testing::Pair;
 namespace {
 
 void Damage(const std::wstring& path) {
-  std::string bytes = ReadBytes(path);
+  std::string bytes = ReadFileBytes(path);
   bytes[bytes.size() / 2] ^= 0x20;
-  ASSERT_TRUE(WriteBytes(path, bytes));
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
 }
 
 TEST_F(FixerTest, PipeListCheckFixAndCheckAgain) {
@@ -121,7 +121,7 @@ TEST_F(FixerTest, EmptyChosenListAndTempFolderBlocked) {
 
   // A file where the temporary folder should be.
   const std::wstring other = temp.Child(L"other");
-  ASSERT_TRUE(WriteBytes(other + L"\\FIX_TEMP_DIR", "x"));
+  ASSERT_TRUE(WriteFileBytes(other + L"\\FIX_TEMP_DIR", "x"));
   FixerSession blocked(module, false);
   CheckRequest request = Request(empty, false);
   request.gameFolder = other;
@@ -219,7 +219,7 @@ TEST_F(FixerTest, ServerFaultsLeaveInstalledFilesUnchanged) {
     ASSERT_TRUE(demo::InstallFiles(caseGame, files));
     std::string damaged = files[2].content;
     damaged[5] = 'y';
-    ASSERT_TRUE(WriteBytes(caseGame + L"\\" + files[2].path, damaged));
+    ASSERT_TRUE(WriteFileBytes(caseGame + L"\\" + files[2].path, damaged));
     ServedList list = ServePipe(files);
     const std::string served = demo::ServedPath("/pipe", L"Game\\" + files[2].path, true);
     FixerSession session(module, false);
@@ -232,7 +232,7 @@ TEST_F(FixerTest, ServerFaultsLeaveInstalledFilesUnchanged) {
     EXPECT_EQ(session.report().fixResult, c.result) << c.name;
     EXPECT_EQ(session.report().fixMessage.rfind(c.messageStart, 0), 0u) << c.name;
     EXPECT_EQ(session.report().fixCurrentFile, files[2].path) << c.name;
-    EXPECT_EQ(ReadBytes(caseGame + L"\\" + files[2].path), damaged) << c.name << ": installed file unchanged";
+    EXPECT_EQ(ReadFileBytes(caseGame + L"\\" + files[2].path), damaged) << c.name << ": installed file unchanged";
     EXPECT_FALSE(FileExistsAt(caseGame + L"\\FIX_TEMP_DIR")) << c.name;
     server.ClearFault(served);
   }
@@ -242,7 +242,7 @@ TEST_F(FixerTest, StopWhileTheServerIsSlow) {
   auto files = SmallFiles(2);
   files[0].content = std::string(512 * 1024, 'q');
   Install(files);
-  ASSERT_TRUE(WriteBytes(game + L"\\" + files[0].path, "old"));
+  ASSERT_TRUE(WriteFileBytes(game + L"\\" + files[0].path, "old"));
   ServedList list = ServePipe(files);
   FixerSession session(module, false);
   ASSERT_TRUE(session.Check(Request(list, false)));
@@ -272,22 +272,22 @@ TEST_F(FixerTest, MoveFailures) {
     FixerSession session(module, false);
     ASSERT_TRUE(session.Check(Request(list, false)));
     ASSERT_EQ(session.report().brokenCount, 2);
-    ASSERT_TRUE(WriteBytes(game + L"\\data\\sub", "a file"));
+    ASSERT_TRUE(WriteFileBytes(game + L"\\data\\sub", "a file"));
     ASSERT_TRUE(session.Fix());
     // The first broken file was moved in; the second cannot be.
     EXPECT_EQ(session.report().fixResult, 52);
     EXPECT_EQ(session.report().fixMessage,
               game + L"\\data\\sub\\deep.bin|" + game + L"\\FIX_TEMP_DIR\\data\\sub\\deep.bin");
     EXPECT_EQ(Installed(L"data\\f0.bin"), files[0].content);
-    EXPECT_EQ(ReadBytes(game + L"\\data\\sub"), "a file");
+    EXPECT_EQ(ReadFileBytes(game + L"\\data\\sub"), "a file");
     EXPECT_FALSE(FileExistsAt(game + L"\\FIX_TEMP_DIR"));
   }
   // 49: the installed file is held open without sharing.
   ASSERT_TRUE(DeleteFileW((game + L"\\data\\sub").c_str()));
-  ASSERT_TRUE(WriteBytes(game + L"\\data\\sub\\deep.bin", "deep"));
+  ASSERT_TRUE(WriteFileBytes(game + L"\\data\\sub\\deep.bin", "deep"));
   const std::wstring held = game + L"\\data\\f2.bin";
   Damage(held);
-  const std::string damaged = ReadBytes(held);
+  const std::string damaged = ReadFileBytes(held);
   ASSERT_TRUE(SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_READONLY));
   FixerSession session(module, false);
   ASSERT_TRUE(session.Check(Request(list, false)));
@@ -298,7 +298,7 @@ TEST_F(FixerTest, MoveFailures) {
   CloseHandle(lock);
   EXPECT_EQ(session.report().fixResult, 49);
   EXPECT_EQ(session.report().fixMessage, held + L"|" + game + L"\\FIX_TEMP_DIR\\data\\f2.bin");
-  EXPECT_EQ(ReadBytes(held), damaged);
+  EXPECT_EQ(ReadFileBytes(held), damaged);
   EXPECT_TRUE(GetFileAttributesW(held.c_str()) & FILE_ATTRIBUTE_READONLY) << "attributes restored";
 }
 

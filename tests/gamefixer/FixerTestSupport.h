@@ -65,7 +65,7 @@ class FixerTest : public ::testing::Test {
   }
 
   void Install(const std::vector<demo::GameFile>& files) { ASSERT_TRUE(demo::InstallFiles(game, files)); }
-  std::string Installed(const std::wstring& path) const { return ReadBytes(game + L"\\" + path); }
+  std::string Installed(const std::wstring& path) const { return ReadFileBytes(game + L"\\" + path); }
 
   std::vector<std::wstring> BrokenPaths(const FixerReport& report) const {
     std::vector<std::wstring> paths;

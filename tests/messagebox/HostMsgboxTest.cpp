@@ -74,15 +74,15 @@ TEST(HostMsgbox, PrintsTheAnswerOfTheButtonPressed) {
   };
   for (const auto& c : cases) {
     const ChildResult run = RunHost(c.arguments, c.press);
-    EXPECT_EQ(0u, run.exitCode) << Narrow(c.arguments) << "\n" << run.output;
-    EXPECT_NE(std::string::npos, run.output.find(c.printed)) << Narrow(c.arguments) << "\n" << run.output;
+    EXPECT_EQ(0u, run.exitCode) << ToUtf8(c.arguments) << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(c.printed)) << ToUtf8(c.arguments) << "\n" << run.output;
   }
 }
 
 TEST(HostMsgbox, RefusesArgumentsItDoesNotKnow) {
   for (const wchar_t* arguments : {L"", L"--caption only", L"--text t --type x1", L"--text t --colour red"}) {
     const ChildResult run = RunHost(arguments, nullptr);
-    EXPECT_EQ(2u, run.exitCode) << Narrow(arguments);
+    EXPECT_EQ(2u, run.exitCode) << ToUtf8(arguments);
     EXPECT_NE(std::string::npos, run.output.find("usage: msgbox")) << run.output;
   }
 }

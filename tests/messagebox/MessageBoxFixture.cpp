@@ -12,20 +12,11 @@ void ReplaceFirst(std::string* text, const std::string& from, const std::string&
 
 }  // namespace
 
-std::string Narrow(const std::wstring& text) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                        nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(bytes), '\0');
-  if (bytes > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
-  return utf8;
-}
-
 TestLayoutRoot::TestLayoutRoot() {
   const std::wstring shipped = TestProgramDirectory() + L"ui\\";
   for (const wchar_t* name : kLayoutNames) {
     std::string layout = ReadFileBytes(shipped + L"Layout\\" + name + L".tpf");
-    const std::string caption = "<Window caption=\"" + Narrow(name) + "\"";
+    const std::string caption = "<Window caption=\"" + ToUtf8(name) + "\"";
     ReplaceFirst(&layout, "<Window caption=\"Vexo\"", caption);
     ReplaceFirst(&layout, "<Window caption=\"Notice\"", caption);
     m_folder.Write(std::wstring(L"ui\\Layout\\") + name + L".tpf", layout);

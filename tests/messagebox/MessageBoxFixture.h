@@ -12,8 +12,6 @@
 #include "TestFiles.h"
 #include "interfaces/IVexoMessageBox.h"
 
-std::string Narrow(const std::wstring& text);
-
 // A root folder with every layout the message box names, each a copy of the
 // shipped one whose window caption is its own file name (so a test sees which
 // layout was built), and an image catalog that knows one icon: "question".

@@ -243,7 +243,7 @@ struct ExtendedCase {
 
 void PrintTo(const ExtendedCase& c, std::ostream* out) {
   *out << "uType " << c.type << ", " << (c.enter ? "Enter on " : "click on ")
-       << (c.pressed ? Narrow(c.pressed) : std::string("the window's close")) << " -> " << c.answer;
+       << (c.pressed ? ToUtf8(c.pressed) : std::string("the window's close")) << " -> " << c.answer;
 }
 
 class ExtendedAnswers : public LayoutRootTest, public ::testing::WithParamInterface<ExtendedCase> {};

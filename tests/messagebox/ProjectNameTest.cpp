@@ -59,7 +59,7 @@ TEST(ProjectNameCaption, ExtendedCaptionBeginsWithTheProjectName) {
   const std::wstring bin = TestProgramDirectory();
   for (const wchar_t* file : {L"messagebox_test.exe", L"VexoCore.dll", L"BrisaFact.dll", L"Brisa.ini",
                               L"ui\\Layout\\Dlg_Security1.tpf"})
-    ASSERT_TRUE(CopyFileW((bin + file).c_str(), copy.ChildWithParents(file).c_str(), FALSE)) << Narrow(file);
+    ASSERT_TRUE(CopyFileW((bin + file).c_str(), copy.ChildWithParents(file).c_str(), FALSE)) << ToUtf8(file);
   const std::wstring plain = copy.Write(
       L"updateconfig.xml",
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"

@@ -14,7 +14,6 @@
 #include "CoreModule.h"
 #include "MessageLoop.h"
 #include "TestFiles.h"
-#include "TextFiles.h"
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/IInterval.h"
 #include "interfaces/ILog.h"
@@ -56,7 +55,7 @@ class Factory : public ::testing::Test {
   // A registry file in the case's folder.
   std::wstring Registry(const std::string& text, const std::wstring& name = L"Brisa.ini") {
     const std::wstring path = temp / name;
-    EXPECT_TRUE(WriteTextFile(path, text));
+    EXPECT_TRUE(WriteFileBytes(path, text));
     return path;
   }
   template <typename I>
@@ -133,7 +132,7 @@ class FactoryLog : public Factory {
     return temp / (folder + L"\\runtime_factory_tests_" + std::to_wstring(GetCurrentProcessId()) + suffix);
   }
   std::vector<std::string> LogLines(const std::wstring& folder = L"logs", const wchar_t* suffix = L".log") {
-    return SplitLines(ReadTextFile(LogPath(folder, suffix)));
+    return SplitLines(ReadFileBytes(LogPath(folder, suffix)));
   }
 };
 
@@ -189,8 +188,8 @@ TEST_F(FactoryLog, FilePassingItsBoundIsRotatedOnce) {
   }
   log->Release(FALSE);
   const std::vector<std::string> current = LogLines(), rotated = LogLines(L"logs", L".1.log");
-  EXPECT_LE(ReadTextFile(LogPath()).size(), 2000u);
-  EXPECT_LE(ReadTextFile(LogPath(L"logs", L".1.log")).size(), 2000u);
+  EXPECT_LE(ReadFileBytes(LogPath()).size(), 2000u);
+  EXPECT_LE(ReadFileBytes(LogPath(L"logs", L".1.log")).size(), 2000u);
   ASSERT_FALSE(current.empty());
   ASSERT_FALSE(rotated.empty());
   // The newest lines, in order, across the rotated and the current file.
@@ -242,7 +241,7 @@ TEST_F(FactoryLog, FactoryDiagnosticsGoToTheLogOnceOneExists) {
   ILog* log = CreateLog("");
   EXPECT_EQ(Create<IComponent>(4242, temp / L"logs.ini"), nullptr);
   log->Release(FALSE);
-  const std::string text = ReadTextFile(LogPath());
+  const std::string text = ReadFileBytes(LogPath());
   EXPECT_NE(text.find("ERROR [BrisaFact] no provider for component 4242"), std::string::npos) << text;
 }
 
@@ -257,7 +256,7 @@ TEST_F(FactoryLog, ModuleServedThroughTheFactoryReportsSingletonAndIdleness) {
   EXPECT_EQ(Create<IComponent>(33554457, registry), wrapper) << "a singleton";
   wrapper->Release(TRUE);
   log->Release(FALSE);
-  const std::string text = ReadTextFile(LogPath());
+  const std::string text = ReadFileBytes(LogPath());
   EXPECT_NE(text.find("TRACE [BrisaFact] singleton 33554457 registered"), std::string::npos) << text;
   EXPECT_NE(text.find("VexoCore.dll"), std::string::npos) << text;
   EXPECT_NE(text.find("TRACE [BrisaFact] module idle: "), std::string::npos) << text;

@@ -7,7 +7,6 @@
 
 #include "CoreModule.h"
 #include "TestFiles.h"
-#include "TextFiles.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ TEST(HostProbe, OnlyBrisaIniBesideTheHostIsEnough) {
   ASSERT_NE(at, std::string::npos) << result.output;
   sscanf(result.output.c_str() + at, "thread %lu", &threadId);
   const std::string log =
-      ReadTextFile(folder / (L"log\\runtime-probe_" + std::to_wstring(result.processId) + L".log"));
+      ReadFileBytes(folder / (L"log\\runtime-probe_" + std::to_wstring(result.processId) + L".log"));
   EXPECT_NE(log.find("TRACE [probe] written by the host"), std::string::npos) << log;
   const std::string stamped = "TRACE [P" + std::to_string(result.processId) + "][T" + std::to_string(threadId) +
                               "][T][probe] through the log helper 100%";
@@ -44,7 +43,7 @@ TEST(HostProbe, WithoutAFactoryLogAndIntervalFailQuietly) {
   ASSERT_TRUE(CopyBeside(folder, L"runtime-probe.exe"));
   const ChildResult result = RunProbe(folder, L"alone");
   EXPECT_EQ(result.exitCode, 0u) << result.output;
-  EXPECT_FALSE(FileExists(folder / L"log")) << "nothing may be written";
+  EXPECT_FALSE(FileExistsAt(folder / L"log")) << "nothing may be written";
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(MD5HashTest, FilesMatchPublishedDigests) {
       {L"million-a", std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(StandInTest::ToUtf8(c.name));
+    SCOPED_TRACE(ToUtf8(c.name));
     EXPECT_EQ(HashFile(m_folder.Write(c.name, c.bytes)), c.digest);
   }
 }

@@ -16,7 +16,6 @@
 #include "interfaces/IQuickDLEngine.h"
 
 using StandInTest::Component;
-using StandInTest::ToUtf8;
 using VexoHttp::Fault;
 using VexoHttp::HttpServer;
 
@@ -140,7 +139,7 @@ TEST_F(QuickDLEngineTest, DownloadsToTheLocalPathWithProgressFromTheWorker) {
   const DWORD task = Start("/data.bin", local);
   ASSERT_NE(task, Brisa::kInvalidDLTaskId);
   ASSERT_EQ(m_sink.WaitEnd(task), 0u);
-  EXPECT_EQ(StandInTest::ReadBytes(m_folder.Child(L"out\\" + local)), m_content);
+  EXPECT_EQ(ReadFileBytes(m_folder.Child(L"out\\" + local)), m_content);
   EXPECT_EQ(OutFiles(), local);  // no partial file left beside it
   bool sawComplete = false;
   for (const RecordingSink::Event& e : m_sink.Events()) {
@@ -158,8 +157,8 @@ TEST_F(QuickDLEngineTest, FollowsRedirectsAndSendsEncodedPathsAsTheyAre) {
   const DWORD encoded = Start("/dir/ui%20pack.dat", L"ui pack.dat");
   ASSERT_EQ(m_sink.WaitEnd(redirected), 0u);
   ASSERT_EQ(m_sink.WaitEnd(encoded), 0u);
-  EXPECT_EQ(StandInTest::ReadBytes(m_folder.Child(L"out\\redirected.bin")), m_content);
-  EXPECT_EQ(StandInTest::ReadBytes(m_folder.Child(L"out\\ui pack.dat")), "with a space");
+  EXPECT_EQ(ReadFileBytes(m_folder.Child(L"out\\redirected.bin")), m_content);
+  EXPECT_EQ(ReadFileBytes(m_folder.Child(L"out\\ui pack.dat")), "with a space");
   EXPECT_EQ(m_server.RequestCount("/old.bin"), 1);
   EXPECT_EQ(m_server.RequestCount("/mid.bin"), 1);
   EXPECT_EQ(m_server.RequestCount("/data.bin"), 1);
@@ -216,17 +215,17 @@ TEST_F(QuickDLEngineTest, ReplacesAnExistingFileOnlyWhenAsked) {
   const std::wstring existing = m_folder.Write(L"out\\old.bin", "old content");
   const DWORD refused = Start("/data.bin", L"old.bin", FALSE);
   EXPECT_EQ(m_sink.WaitEnd(refused), Brisa::kQuickDLErrorFileExists);
-  EXPECT_EQ(StandInTest::ReadBytes(existing), "old content");
+  EXPECT_EQ(ReadFileBytes(existing), "old content");
   Fault dropped;
   dropped.dropAfterBytes = 1000;
   m_server.SetFault("/data.bin", dropped);
   const DWORD failed = Start("/data.bin", L"old.bin", TRUE);
   EXPECT_EQ(m_sink.WaitEnd(failed), Brisa::kQuickDLErrorIncomplete);
-  EXPECT_EQ(StandInTest::ReadBytes(existing), "old content");  // a failure never touches it
+  EXPECT_EQ(ReadFileBytes(existing), "old content");  // a failure never touches it
   m_server.ClearFault("/data.bin");
   const DWORD replaced = Start("/data.bin", L"old.bin", TRUE);
   EXPECT_EQ(m_sink.WaitEnd(replaced), 0u);
-  EXPECT_EQ(StandInTest::ReadBytes(existing), m_content);
+  EXPECT_EQ(ReadFileBytes(existing), m_content);
   EXPECT_EQ(OutFiles(), L"old.bin");
 }
 

@@ -14,19 +14,6 @@ Brisa::IBrisaComponentFactory* LoadFactory() {
   return factory;
 }
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string ReadBytes(const std::wstring& path) {
-  std::string bytes;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  char block[65536];
-  DWORD read = 0;
-  while (ReadFile(file, block, sizeof(block), &read, nullptr) && read > 0) bytes.append(block, read);
-  CloseHandle(file);
-  return bytes;
-}
-
 std::string PatternBytes(size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   unsigned state = seed * 2654435761u + 1;
@@ -35,15 +22,6 @@ std::string PatternBytes(size_t size, unsigned seed) {
     c = static_cast<char>(state >> 24);
   }
   return bytes;
-}
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
-  std::string narrow(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], length, nullptr, nullptr);
-  return narrow;
 }
 
 }  // namespace StandInTest

@@ -37,10 +37,7 @@ class Component {
   I* m_component = nullptr;
 };
 
-bool FileExists(const std::wstring& path);
-std::string ReadBytes(const std::wstring& path);
 // Bytes that differ from position to position (not periodic over short spans).
 std::string PatternBytes(size_t size, unsigned seed);
-std::string ToUtf8(const std::wstring& text);
 
 }  // namespace StandInTest

@@ -56,8 +56,8 @@ TEST_F(TextFileTest, DecodesEveryEncodingAndLineEnd) {
   const std::wstring mixed = L"\"d\u00e9j\u00e0\\vu.dat\" 00aa 12 0";
   const std::wstring chinese = L"\"\u6e38\u620f\\\u5730\u56fe.pak\" ff 3 1";
   const std::vector<EncodingCase> cases = {
-      {"utf8-no-bom", StandInTest::ToUtf8(mixed + L"\r\n" + chinese + L"\n"), {mixed, chinese}},
-      {"utf8-bom", "\xEF\xBB\xBF" + StandInTest::ToUtf8(chinese + L"\r\n" + mixed), {chinese, mixed}},
+      {"utf8-no-bom", ToUtf8(mixed + L"\r\n" + chinese + L"\n"), {mixed, chinese}},
+      {"utf8-bom", "\xEF\xBB\xBF" + ToUtf8(chinese + L"\r\n" + mixed), {chinese, mixed}},
       {"utf16le-bom", Utf16LeBytes(mixed + L"\r\n\r\n" + chinese + L"\r\n"), {mixed, L"", chinese}},
       {"ansi", AnsiBytes(L"[KeyCheck]\r\n\"caf\u00e9.txt\" 1 2 3\r\n"), {L"[KeyCheck]", L"\"caf\u00e9.txt\" 1 2 3"}},
       {"lone-cr-and-mixed-ends", "a\rb\n\nc\r\nd", {L"a", L"b", L"", L"c", L"d"}},

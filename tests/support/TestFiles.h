@@ -40,6 +40,10 @@ std::wstring TestProgramDirectory();
 // The whole file; empty when it cannot be read. Files that others hold open
 // for writing (logs) are read too.
 std::string ReadFileBytes(const std::wstring& path);
+// Writes bytes as the whole file, creating its folders; false on failure.
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExistsAt(const std::wstring& path);
+std::string ToUtf8(const std::wstring& text);
 
 struct ChildResult {
   DWORD exitCode = 0xFFFFFFFF;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CallJournal.h"
 #include "CoreModule.h"
 
 // dlfake\BrisaFact.dll beside the test: loaded first, so the module finds it
@@ -23,13 +24,7 @@ class FakeDownloadFactory {
   HMODULE handle() const { return m_module; }
 
   // The calls recorded since the last Take, one per line.
-  std::wstring Take() const {
-    auto journal = Function<DWORD (*)(wchar_t*, DWORD, BOOL)>("FakeDownloadJournal");
-    std::wstring text(journal(nullptr, 0, FALSE) + 1, L'\0');
-    journal(&text[0], static_cast<DWORD>(text.size()), TRUE);
-    text.resize(wcslen(text.c_str()));
-    return text;
-  }
+  std::wstring Take() const { return TakeJournal(m_module, "FakeDownloadJournal"); }
   std::wstring Log() const {
     auto log = Function<DWORD (*)(wchar_t*, DWORD)>("FakeDownloadLog");
     std::wstring text(log(nullptr, 0) + 1, L'\0');

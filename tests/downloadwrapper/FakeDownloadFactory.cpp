@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CallJournal.h"
 #include "core/FactoryObjectBase.h"
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/IDownloadConfig.h"
@@ -23,7 +24,6 @@ using namespace Brisa;
 namespace {
 
 std::mutex g_lock;
-std::wstring g_journal;
 std::wstring g_log;
 std::vector<BYTE> g_lastRecord;
 std::map<std::wstring, std::wstring> g_values;  // "file|path" -> text
@@ -31,22 +31,13 @@ int g_createTaskAnswer = 0;
 bool g_serveEngine = true;
 bool g_serveConfig = true;
 
-void Record(const wchar_t* format, ...) {
-  wchar_t line[600] = {};
-  va_list args;
-  va_start(args, format);
-  _vsnwprintf(line, 598, format, args);
-  va_end(args);
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_journal += line;
-  g_journal += L'\n';
-}
+CallJournal g_journal;
 
 template <typename I>
 class Recorder : public BrisaFactory::TComponentSlots<I> {
  public:
   void Release(BOOL force) override {
-    Record(L"Release %lu force=%d", I::kComponentId, force);
+    g_journal.Record(L"Release %lu force=%d", I::kComponentId, force);
     delete this;
   }
   BOOL IsAutoFree() override { return FALSE; }
@@ -59,7 +50,7 @@ class Recorder : public BrisaFactory::TComponentSlots<I> {
 class FakeConfig final : public Recorder<IDownloadConfig> {
  public:
   int LoadConfigRecord(const DownloadConfigRecord* record, const wchar_t* label) override {
-    Record(L"LoadConfigRecord label=\"%s\"", label != nullptr ? label : L"(null)");
+    g_journal.Record(L"LoadConfigRecord label=\"%s\"", label != nullptr ? label : L"(null)");
     std::lock_guard<std::mutex> lock(g_lock);
     const BYTE* bytes = reinterpret_cast<const BYTE*>(record);
     g_lastRecord.assign(bytes, bytes + sizeof(DownloadConfigRecord));
@@ -70,26 +61,26 @@ class FakeConfig final : public Recorder<IDownloadConfig> {
 
 class FakeEngine final : public Recorder<IDownloadEngine> {
  public:
-  void AddEventSink(IEvent* sink, DWORD value) override { Record(L"AddEventSink %p value=%lu", sink, value); }
+  void AddEventSink(IEvent* sink, DWORD value) override { g_journal.Record(L"AddEventSink %p value=%lu", sink, value); }
   int RemoveEventSink(IEvent* sink) override {
-    Record(L"RemoveEventSink %p", sink);
+    g_journal.Record(L"RemoveEventSink %p", sink);
     return 1;
   }
   void EngineReserved1() override {}
   int PrepareEngine(const wchar_t* folder) override {
-    Record(L"PrepareEngine \"%s\"", folder != nullptr ? folder : L"(null)");
+    g_journal.Record(L"PrepareEngine \"%s\"", folder != nullptr ? folder : L"(null)");
     return 1;
   }
   void EngineReserved3() override {}
   int CreateTask(DWORD key, DWORD a, int p3, DWORD p4, DWORD p5, DWORD p6, DWORD p7) override {
-    Record(L"CreateTask %lu %lu %d %lu %lu %lu %lu", key, a, p3, p4, p5, p6, p7);
+    g_journal.Record(L"CreateTask %lu %lu %d %lu %lu %lu %lu", key, a, p3, p4, p5, p6, p7);
     return g_createTaskAnswer;
   }
   void EngineReserved5() override {}
   void EngineReserved6() override {}
   void EngineReserved7() override {}
   int SetTaskConfig(DWORD key, IDownloadConfig* config) override {
-    Record(L"SetTaskConfig %lu %s", key, config != nullptr ? L"config" : L"(null)");
+    g_journal.Record(L"SetTaskConfig %lu %s", key, config != nullptr ? L"config" : L"(null)");
     return 1;
   }
 };
@@ -97,7 +88,7 @@ class FakeEngine final : public Recorder<IDownloadEngine> {
 class FakeXmlConfig final : public Recorder<ITXMLConfig> {
  public:
   void Open(const wchar_t* folder, const char*, DWORD keyLength) override {
-    Record(L"XMLConfig Open %s keyLength=%lu", folder != nullptr ? folder : L"(null)", keyLength);
+    g_journal.Record(L"XMLConfig Open %s keyLength=%lu", folder != nullptr ? folder : L"(null)", keyLength);
   }
   int GetInt(const wchar_t*, const wchar_t*, int defaultValue) override { return defaultValue; }
   void XMLConfigReserved10() override {}
@@ -126,13 +117,15 @@ class RecordingFactory final : public BrisaFactory::FactoryObjectBase {
     if (id == ITXMLConfig::kComponentId) return new FakeXmlConfig();
     const bool served = (id == IDownloadEngine::kComponentId && g_serveEngine) ||
                         (id == IDownloadConfig::kComponentId && g_serveConfig);
-    Record(L"CreateComponent %lu%s", id, served ? L"" : L" refused");
+    g_journal.Record(L"CreateComponent %lu%s", id, served ? L"" : L" refused");
     if (!served) return nullptr;
     if (id == IDownloadEngine::kComponentId) return static_cast<IDownloadEngine*>(new FakeEngine());
     return new FakeConfig();
   }
-  void NotifyModuleIdle(HMODULE) override { Record(L"NotifyModuleIdle"); }
-  void RegisterSingleton(DWORD id, IComponent* instance) override { Record(L"RegisterSingleton %lu %p", id, instance); }
+  void NotifyModuleIdle(HMODULE) override { g_journal.Record(L"NotifyModuleIdle"); }
+  void RegisterSingleton(DWORD id, IComponent* instance) override {
+    g_journal.Record(L"RegisterSingleton %lu %p", id, instance);
+  }
   BOOL ReleaseComponent(IComponent*) override { return FALSE; }
 
  private:
@@ -157,10 +150,7 @@ __declspec(dllexport) IComponent* CreateComponent(DWORD id, DWORD) {
 
 // The calls recorded so far (emptied when `clear` is set); answers the length.
 __declspec(dllexport) DWORD FakeDownloadJournal(wchar_t* out, DWORD capacity, BOOL clear) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  const DWORD length = CopyOut(g_journal, out, capacity);
-  if (clear && out != nullptr) g_journal.clear();
-  return length;
+  return g_journal.CopyOut(out, capacity, clear);
 }
 
 // The module's log lines, each after "E " (error) or "T " (trace).

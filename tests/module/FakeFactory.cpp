@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "CallJournal.h"
 #include "core/FactoryObjectBase.h"
 #include "interfaces/IBrisaComponentFactory.h"
 
@@ -14,36 +15,25 @@ using Brisa::IComponent;
 
 namespace {
 
-std::mutex g_lock;
-std::wstring g_journal;
 BOOL g_releaseAnswer = FALSE;
 bool g_exportAnswersNull = false;
 
-void Record(const wchar_t* format, ...) {
-  wchar_t line[600] = {};
-  va_list args;
-  va_start(args, format);
-  _vsnwprintf(line, 598, format, args);
-  va_end(args);
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_journal += line;
-  g_journal += L'\n';
-}
+CallJournal g_journal;
 
 class RecordingFactory final : public BrisaFactory::FactoryObjectBase {
  public:
-  void Release(BOOL force) override { Record(L"Release force=%d", force); }
-  void SetAutoFree(BOOL autoFree) override { Record(L"SetAutoFree %d", autoFree); }
+  void Release(BOOL force) override { g_journal.Record(L"Release force=%d", force); }
+  void SetAutoFree(BOOL autoFree) override { g_journal.Record(L"SetAutoFree %d", autoFree); }
   IComponent* CreateComponent(DWORD id, const wchar_t* path) override {
-    Record(L"CreateComponent id=%lu path=%s", id, path ? path : L"(null)");
+    g_journal.Record(L"CreateComponent id=%lu path=%s", id, path ? path : L"(null)");
     return id == kComponentId ? this : nullptr;
   }
-  void NotifyModuleIdle(HMODULE module) override { Record(L"NotifyModuleIdle module=%p", module); }
+  void NotifyModuleIdle(HMODULE module) override { g_journal.Record(L"NotifyModuleIdle module=%p", module); }
   void RegisterSingleton(DWORD id, IComponent* instance) override {
-    Record(L"RegisterSingleton id=%lu instance=%p", id, instance);
+    g_journal.Record(L"RegisterSingleton id=%lu instance=%p", id, instance);
   }
   BOOL ReleaseComponent(IComponent* component) override {
-    Record(L"ReleaseComponent %s", component == this ? L"factory" : L"other");
+    g_journal.Record(L"ReleaseComponent %s", component == this ? L"factory" : L"other");
     return g_releaseAnswer;
   }
 };
@@ -55,18 +45,14 @@ RecordingFactory g_factory;
 extern "C" {
 
 __declspec(dllexport) IComponent* CreateComponent(DWORD id, DWORD creatorId) {
-  Record(L"export CreateComponent id=%lu creator=%lu", id, creatorId);
+  g_journal.Record(L"export CreateComponent id=%lu creator=%lu", id, creatorId);
   if (g_exportAnswersNull || id != IBrisaComponentFactory::kComponentId) return nullptr;
   return &g_factory;
 }
 
 // Copies the journal (and empties it when clear is set); answers its length.
 __declspec(dllexport) DWORD FakeFactoryJournal(wchar_t* out, DWORD capacity, BOOL clear) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  const DWORD length = static_cast<DWORD>(g_journal.size());
-  if (out != nullptr && capacity > length) wcscpy(out, g_journal.c_str());
-  if (clear) g_journal.clear();
-  return length;
+  return g_journal.CopyOut(out, capacity, clear);
 }
 
 __declspec(dllexport) void FakeFactorySetReleaseAnswer(BOOL answer) { g_releaseAnswer = answer; }

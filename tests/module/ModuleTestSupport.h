@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "CallJournal.h"
 #include "CoreModule.h"
 
 class RecordingFactoryLibrary {
@@ -16,13 +17,7 @@ class RecordingFactoryLibrary {
   HMODULE handle() const { return m_module; }
 
   // The calls recorded since the last Take, one per line.
-  std::wstring Take() const {
-    auto journal = Function<DWORD (*)(wchar_t*, DWORD, BOOL)>("FakeFactoryJournal");
-    std::wstring text(journal(nullptr, 0, FALSE) + 1, L'\0');
-    journal(&text[0], static_cast<DWORD>(text.size()), TRUE);
-    text.resize(wcslen(text.c_str()));
-    return text;
-  }
+  std::wstring Take() const { return TakeJournal(m_module, "FakeFactoryJournal"); }
   void SetReleaseAnswer(BOOL answer) const {
     Function<void (*)(BOOL)>("FakeFactorySetReleaseAnswer")(answer);
   }

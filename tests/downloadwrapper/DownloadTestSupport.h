@@ -13,18 +13,12 @@
 
 // dlfake\BrisaFact.dll beside the test: loaded first, so the module finds it
 // both through SetFactoryHandle and as the loaded "BrisaFact.dll".
-class FakeDownloadFactory {
+class FakeDownloadFactory : public RecordingLibrary {
  public:
-  FakeDownloadFactory() : m_module(LoadLibraryW((HostDirectory() + L"dlfake\\BrisaFact.dll").c_str())) {}
-  ~FakeDownloadFactory() {
-    if (m_module) FreeLibrary(m_module);
-  }
-  FakeDownloadFactory(const FakeDownloadFactory&) = delete;
-  FakeDownloadFactory& operator=(const FakeDownloadFactory&) = delete;
-  HMODULE handle() const { return m_module; }
+  FakeDownloadFactory() : RecordingLibrary(HostDirectory() + L"dlfake\\BrisaFact.dll") {}
 
   // The calls recorded since the last Take, one per line.
-  std::wstring Take() const { return TakeJournal(m_module, "FakeDownloadJournal"); }
+  std::wstring Take() const { return TakeJournal("FakeDownloadJournal"); }
   std::wstring Log() const {
     auto log = Function<DWORD (*)(wchar_t*, DWORD)>("FakeDownloadLog");
     std::wstring text(log(nullptr, 0) + 1, L'\0');
@@ -44,13 +38,6 @@ class FakeDownloadFactory {
   void Setup(int createTaskAnswer, bool serveEngine = true, bool serveConfig = true) const {
     Function<void (*)(int, BOOL, BOOL)>("FakeDownloadSetup")(createTaskAnswer, serveEngine, serveConfig);
   }
-
- private:
-  template <typename F>
-  F Function(const char* name) const {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module, name)));
-  }
-  HMODULE m_module;
 };
 
 // The record a download should produce, written field by field at the

@@ -39,13 +39,33 @@ class CallJournal {
   std::wstring m_text;
 };
 
-// In the test: the lines recorded since the last take, through the export.
-inline std::wstring TakeJournal(HMODULE library, const char* exportName) {
-  using JournalExport = DWORD (*)(wchar_t*, DWORD, BOOL);
-  auto journal = reinterpret_cast<JournalExport>(reinterpret_cast<void*>(GetProcAddress(library, exportName)));
-  if (journal == nullptr) return std::wstring();
-  std::wstring text(journal(nullptr, 0, FALSE) + 1, L'\0');
-  journal(&text[0], static_cast<DWORD>(text.size()), TRUE);
-  text.resize(wcslen(text.c_str()));
-  return text;
-}
+// In the test: the recording library, loaded by the test and freed at the
+// end, its exports reached by name.
+class RecordingLibrary {
+ public:
+  explicit RecordingLibrary(const std::wstring& path) : m_module(LoadLibraryW(path.c_str())) {}
+  ~RecordingLibrary() {
+    if (m_module) FreeLibrary(m_module);
+  }
+  RecordingLibrary(const RecordingLibrary&) = delete;
+  RecordingLibrary& operator=(const RecordingLibrary&) = delete;
+  HMODULE handle() const { return m_module; }
+
+ protected:
+  template <typename F>
+  F Function(const char* name) const {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module, name)));
+  }
+  // The lines recorded since the last take, through the journal export.
+  std::wstring TakeJournal(const char* exportName) const {
+    auto journal = Function<DWORD (*)(wchar_t*, DWORD, BOOL)>(exportName);
+    if (journal == nullptr) return std::wstring();
+    std::wstring text(journal(nullptr, 0, FALSE) + 1, L'\0');
+    journal(&text[0], static_cast<DWORD>(text.size()), TRUE);
+    text.resize(wcslen(text.c_str()));
+    return text;
+  }
+
+ private:
+  HMODULE m_module;
+};

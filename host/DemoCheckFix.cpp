@@ -2,7 +2,6 @@
 // temporary folder and damaged, then checked, fixed and checked again through
 // the module's game file fixer. Its last line is the "demo:" summary.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
@@ -11,36 +10,6 @@
 #include "DemoGame.h"
 
 namespace {
-
-std::wstring MakeDemoFolder() {
-  wchar_t base[MAX_PATH];
-  GetTempPathW(MAX_PATH, base);
-  std::wstring folder = std::wstring(base) + L"vexo_demo_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                        std::to_wstring(GetTickCount());
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
-}
-
-void DeleteTree(const std::wstring& folder) {
-  std::wstring from = folder;
-  from.push_back(L'\0');  // the list ends with two NULs
-  SHFILEOPSTRUCTW operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = from.c_str();
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  SHFileOperationW(&operation);
-}
-
-std::string ReadFileBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string bytes(GetFileSize(file, nullptr), '\0');
-  DWORD read = 0;
-  if (!bytes.empty()) ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
-  CloseHandle(file);
-  bytes.resize(read);
-  return bytes;
-}
 
 // Four kinds of damage: changed bytes, wrong size, missing, read-only.
 bool DamageGame(const std::wstring& game, const std::vector<demo::GameFile>& files) {
@@ -66,7 +35,7 @@ bool DamageGame(const std::wstring& game, const std::vector<demo::GameFile>& fil
 int CountIntact(const std::wstring& game, const std::vector<demo::GameFile>& files) {
   int intact = 0;
   for (const demo::GameFile& file : files)
-    if (ReadFileBytes(game + L"\\" + file.path) == file.content) ++intact;
+    if (demo::ReadFileBytes(game + L"\\" + file.path) == file.content) ++intact;
   return intact;
 }
 
@@ -78,8 +47,8 @@ int RunDemo(const HostArgs&) {
     return 1;
   }
   const demo::PublishedGame published = demo::Publish(server, files);
-  const std::wstring folder = MakeDemoFolder();
-  const std::wstring game = folder + L"\\game";
+  const demo::DemoFolder folder(L"vexo_demo_");
+  const std::wstring game = folder.path() + L"\\game";
   int result = 1;
   {
     CoreModule module;
@@ -115,7 +84,6 @@ int RunDemo(const HostArgs&) {
       result = intact ? 0 : 1;
     }
   }
-  DeleteTree(folder);
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "DemoGame.h"
 
+#include <shellapi.h>
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -160,6 +161,36 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   const BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
   return ok && written == bytes.size();
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes(GetFileSize(file, nullptr), '\0');
+  DWORD read = 0;
+  if (!bytes.empty()) ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+  CloseHandle(file);
+  bytes.resize(read);
+  return bytes;
+}
+
+DemoFolder::DemoFolder(const wchar_t* prefix) {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  m_path =
+      std::wstring(base) + prefix + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
+  m_created = CreateDirectoryW(m_path.c_str(), nullptr) != FALSE;
+}
+
+DemoFolder::~DemoFolder() {
+  if (!m_created) return;
+  std::wstring from = m_path;
+  from.push_back(L'\0');  // the list ends with two NULs
+  SHFILEOPSTRUCTW operation = {};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  SHFileOperationW(&operation);
 }
 
 bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files) {

@@ -47,6 +47,25 @@ PublishedGame Publish(VexoHttp::HttpServer& server, const std::vector<GameFile>&
 // Writes the files into the game folder; false on failure.
 bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// The whole file; empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
+
+// A fresh folder "<temp><prefix><process id>_<tick>" for a demo step, removed
+// with everything in it when the object goes.
+class DemoFolder {
+ public:
+  explicit DemoFolder(const wchar_t* prefix);
+  ~DemoFolder();
+  DemoFolder(const DemoFolder&) = delete;
+  DemoFolder& operator=(const DemoFolder&) = delete;
+
+  bool created() const { return m_created; }
+  const std::wstring& path() const { return m_path; }
+
+ private:
+  std::wstring m_path;
+  bool m_created = false;
+};
 
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);

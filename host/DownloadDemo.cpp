@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Command.h"
+#include "DemoGame.h"
 #include "DownloadCommand.h"
 #include "HttpServer.h"
 
@@ -21,16 +22,6 @@ std::string DemoBytes(size_t size) {
   return bytes;
 }
 
-bool SameAs(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string content(bytes.size() + 1, '\0');
-  DWORD read = 0;
-  const BOOL ok = ReadFile(file, &content[0], static_cast<DWORD>(content.size()), &read, nullptr);
-  CloseHandle(file);
-  return ok && read == bytes.size() && content.compare(0, read, bytes) == 0;
-}
-
 int RunDownloadDemo(const HostArgs&) {
   const std::string body = DemoBytes(2 * 1024 * 1024);
   VexoHttp::HttpServer server;
@@ -44,26 +35,22 @@ int RunDownloadDemo(const HostArgs&) {
     return 1;
   }
 
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring folder = std::wstring(temp) + L"vexo-download-demo-" + std::to_wstring(GetCurrentProcessId());
+  const demo::DemoFolder folder(L"vexo-download-demo-");
   wchar_t previous[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, previous);
-  if (!CreateDirectoryW(folder.c_str(), nullptr) || !SetCurrentDirectoryW(folder.c_str())) {
-    fwprintf(stderr, L"download demo: cannot use %ls\n", folder.c_str());
+  if (!folder.created() || !SetCurrentDirectoryW(folder.path().c_str())) {
+    fwprintf(stderr, L"download demo: cannot use %ls\n", folder.path().c_str());
     return 1;
   }
   const std::wstring address = server.Url("/demo/files/demo.pak");
   fwprintf(stdout, L"downloading %ls\n", address.c_str());
   int result = DownloadWithProgress(address, L"demo.pak");
-  const std::wstring file = folder + L"\\demo.pak";
-  if (result == 0 && !SameAs(file, body)) {
+  const std::wstring file = folder.path() + L"\\demo.pak";
+  if (result == 0 && demo::ReadFileBytes(file) != body) {
     fwprintf(stderr, L"download demo: the file differs from the served one\n");
     result = 1;
   }
-  SetCurrentDirectoryW(previous);
-  DeleteFileW(file.c_str());
-  RemoveDirectoryW(folder.c_str());
+  SetCurrentDirectoryW(previous);  // the folder can go only when it is no longer the current one
   return result;
 }
 

@@ -5,10 +5,8 @@
 namespace ConfigTest {
 
 std::wstring ProgramDirectory() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring directory(path, length);
-  return directory.substr(0, directory.find_last_of(L'\\'));
+  const std::wstring directory = TestProgramDirectory();
+  return directory.empty() ? directory : directory.substr(0, directory.size() - 1);
 }
 
 std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }

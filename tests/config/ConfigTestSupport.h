@@ -28,6 +28,7 @@ size_t CountOf(const std::string& text, const std::string& needle);
 // and adds `extra` (more sections).
 std::wstring WriteRegistryFile(const TempDirectory& folder, const std::string& extra);
 
+// The folder of this test program, without a trailing backslash.
 std::wstring ProgramDirectory();
 
 }  // namespace ConfigTest

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,15 +16,6 @@ namespace {
 
 using Brisa::EmptyClass;
 
-void WriteFile(const std::wstring& path, const std::string& content) {
-  std::ofstream(path.c_str(), std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class FileTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(temp_.valid()); }
@@ -34,7 +24,7 @@ class FileTest : public testing::Test {
 };
 
 TEST_F(FileTest, FileExistsTellsFilesFromDirectories) {
-  WriteFile(Path(L"f.txt"), "x");
+  WriteFileBytes(Path(L"f.txt"), "x");
   struct Case {
     std::wstring path;
     BOOL allowDirectory;
@@ -53,7 +43,7 @@ TEST_F(FileTest, FileExistsTellsFilesFromDirectories) {
 
 TEST_F(FileTest, DeleteFileForceRemovesReadOnlyFiles) {
   const std::wstring file = Path(L"ro.txt");
-  WriteFile(file, "x");
+  WriteFileBytes(file, "x");
   ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_NE(EmptyClass::DeleteFileForce(file.c_str()), 0);
   EXPECT_FALSE(Brisa::PathExists(file));
@@ -105,7 +95,7 @@ TEST_F(FileTest, ReadIniString) {
 }
 
 TEST_F(FileTest, DirectoryKinds) {
-  WriteFile(Path(L"f.txt"), "x");
+  WriteFileBytes(Path(L"f.txt"), "x");
   EXPECT_EQ(Brisa::PathExists(Path(L"f.txt")), 1);
   EXPECT_EQ(Brisa::PathExists(Path(L"missing")), 0);
   EXPECT_EQ(Brisa::IsDirectoryPath(temp_.path()), 1);
@@ -124,7 +114,7 @@ TEST_F(FileTest, CreateDirectoriesBuildsTheChain) {
 }
 
 TEST_F(FileTest, CreatePath) {
-  WriteFile(Path(L"file.txt"), "keep");
+  WriteFileBytes(Path(L"file.txt"), "keep");
   ASSERT_TRUE(CreateDirectoryW(Path(L"dir").c_str(), nullptr));
   struct Case {
     std::wstring path;
@@ -140,16 +130,16 @@ TEST_F(FileTest, CreatePath) {
     SCOPED_TRACE(testing::Message() << c.path << " dir " << c.isDirectory);
     EXPECT_EQ(Brisa::CreatePath(c.path, c.isDirectory), c.answer);
   }
-  EXPECT_EQ(ReadFile(Path(L"file.txt")), "keep");
+  EXPECT_EQ(ReadFileBytes(Path(L"file.txt")), "keep");
   EXPECT_TRUE(Brisa::PathExists(Path(L"n1\\n2\\new.txt")));
-  EXPECT_EQ(ReadFile(Path(L"n1\\n2\\new.txt")), "");
+  EXPECT_EQ(ReadFileBytes(Path(L"n1\\n2\\new.txt")), "");
   EXPECT_EQ(Brisa::IsDirectoryPath(Path(L"d1\\d2")), 1);
 }
 
 TEST_F(FileTest, ClearReadOnlyKeepsOtherAttributes) {
   const std::wstring file = Path(L"f.txt");
   EXPECT_EQ(Brisa::ClearReadOnly(file), 0);
-  WriteFile(file, "x");
+  WriteFileBytes(file, "x");
   EXPECT_EQ(Brisa::ClearReadOnly(file), 1);
   ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   EXPECT_NE(Brisa::ClearReadOnly(file), 0);
@@ -163,13 +153,13 @@ class CopyDirectoryTest : public FileTest {
   void SetUp() override {
     FileTest::SetUp();
     ASSERT_EQ(Brisa::CreateDirectories(Path(L"src\\sub\\deep")), 1);
-    WriteFile(Path(L"src\\a.txt"), "new a");
-    WriteFile(Path(L"src\\skip.txt"), "skip");
-    WriteFile(Path(L"src\\sub\\b.txt"), "new b");
-    WriteFile(Path(L"src\\sub\\Skip2.txt"), "skip");
-    WriteFile(Path(L"src\\sub\\deep\\c.txt"), "new c");
+    WriteFileBytes(Path(L"src\\a.txt"), "new a");
+    WriteFileBytes(Path(L"src\\skip.txt"), "skip");
+    WriteFileBytes(Path(L"src\\sub\\b.txt"), "new b");
+    WriteFileBytes(Path(L"src\\sub\\Skip2.txt"), "skip");
+    WriteFileBytes(Path(L"src\\sub\\deep\\c.txt"), "new c");
     ASSERT_TRUE(CreateDirectoryW(Path(L"dst").c_str(), nullptr));
-    WriteFile(Path(L"dst\\a.txt"), "old a");
+    WriteFileBytes(Path(L"dst\\a.txt"), "old a");
     ASSERT_TRUE(SetFileAttributesW(Path(L"dst\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   }
   const std::set<std::wstring> skip_{L"skip.txt", L"SUB\\skip2.txt"};
@@ -179,18 +169,18 @@ TEST_F(CopyDirectoryTest, CopiesTheTreeReplacingReadOnlyTargets) {
   std::vector<std::wstring> failures;
   EXPECT_EQ(Brisa::CopyDirectory(Path(L"src"), Path(L"dst"), Path(L"src"), FALSE, &skip_, &failures), 1);
   EXPECT_TRUE(failures.empty());
-  EXPECT_EQ(ReadFile(Path(L"dst\\a.txt")), "new a");
-  EXPECT_EQ(ReadFile(Path(L"dst\\sub\\b.txt")), "new b");
-  EXPECT_EQ(ReadFile(Path(L"dst\\sub\\deep\\c.txt")), "new c");
+  EXPECT_EQ(ReadFileBytes(Path(L"dst\\a.txt")), "new a");
+  EXPECT_EQ(ReadFileBytes(Path(L"dst\\sub\\b.txt")), "new b");
+  EXPECT_EQ(ReadFileBytes(Path(L"dst\\sub\\deep\\c.txt")), "new c");
   EXPECT_FALSE(Brisa::PathExists(Path(L"dst\\skip.txt")));
   EXPECT_FALSE(Brisa::PathExists(Path(L"dst\\sub\\Skip2.txt")));
-  EXPECT_EQ(ReadFile(Path(L"src\\sub\\deep\\c.txt")), "new c");  // a copy leaves the source
+  EXPECT_EQ(ReadFileBytes(Path(L"src\\sub\\deep\\c.txt")), "new c");  // a copy leaves the source
 }
 
 TEST_F(CopyDirectoryTest, MovesIntoANewTarget) {
   EXPECT_EQ(Brisa::CopyDirectory(Path(L"src"), Path(L"new\\target"), Path(L"src"), TRUE, nullptr, nullptr), 1);
-  EXPECT_EQ(ReadFile(Path(L"new\\target\\sub\\deep\\c.txt")), "new c");
-  EXPECT_EQ(ReadFile(Path(L"new\\target\\skip.txt")), "skip");
+  EXPECT_EQ(ReadFileBytes(Path(L"new\\target\\sub\\deep\\c.txt")), "new c");
+  EXPECT_EQ(ReadFileBytes(Path(L"new\\target\\skip.txt")), "skip");
   EXPECT_FALSE(Brisa::PathExists(Path(L"src\\sub\\deep\\c.txt")));
   EXPECT_FALSE(Brisa::PathExists(Path(L"src\\a.txt")));
 }
@@ -205,7 +195,7 @@ TEST_F(CopyDirectoryTest, ReportsTheTargetThatCannotBeWritten) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0], Path(L"dst\\a.txt"));
   locked.reset();
-  EXPECT_EQ(ReadFile(Path(L"dst\\a.txt")), "old a");
+  EXPECT_EQ(ReadFileBytes(Path(L"dst\\a.txt")), "old a");
 }
 
 TEST_F(CopyDirectoryTest, MissingSourceFails) {

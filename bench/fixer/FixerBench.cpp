@@ -18,6 +18,7 @@
 
 #include "FixerBench.h"
 #include "interfaces/IMD5Hash.h"
+#include "util/TextConvert.h"
 
 namespace FixerBench {
 
@@ -30,14 +31,6 @@ double Now() {
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::string Narrow(const std::wstring& text) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(length > 0 ? length : 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &narrow[0], length, nullptr, nullptr);
-  narrow.resize(narrow.size() - 1);
-  return narrow;
 }
 
 std::string Hex(const BYTE* digest) {
@@ -176,12 +169,12 @@ int Generate(const std::wstring& folder) {
     bytes.resize(file.size);
     FillPattern(bytes, static_cast<unsigned long long>(++index));
     if (!WriteWholeFile(game + L"\\" + file.relative, bytes)) {
-      fprintf(stderr, "fixer_bench: cannot write %s\n", Narrow(file.relative).c_str());
+      fprintf(stderr, "fixer_bench: cannot write %s\n", Brisa::WideToUtf8(file.relative).c_str());
       return 1;
     }
     BYTE digest[16];
     md5->HashData(bytes.data(), static_cast<DWORD>(bytes.size()), digest);
-    const std::string relative = Narrow(file.relative);
+    const std::string relative = Brisa::WideToUtf8(file.relative);
     const std::string size = std::to_string(file.size);
     pipeList += "Game\\" + relative + "|" + Hex(digest) + "|" + size + "|0\n";
     quotedList += "\"" + relative + "\" " + Hex(digest) + " " + size + " 0\n";
@@ -219,7 +212,7 @@ int Hash(const std::wstring& folder) {
       const DWORD result = md5 == nullptr ? 1 : md5->HashFile(digest, (folder + L"\\game\\" + file.relative).c_str());
       if (md5 != nullptr) md5->Release(FALSE);
       if (result != 0) {
-        fprintf(stderr, "fixer_bench: hashing %s failed (%lu)\n", Narrow(file.relative).c_str(), result);
+        fprintf(stderr, "fixer_bench: hashing %s failed (%lu)\n", Brisa::WideToUtf8(file.relative).c_str(), result);
         return 1;
       }
     }

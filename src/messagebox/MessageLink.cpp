@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "framework/Log.h"
+#include "util/ScopedHandle.h"
 
 namespace Brisa {
 namespace {
@@ -18,21 +19,6 @@ bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
 }
 
 bool NeedsEncoding(wchar_t c) { return c <= 0x20 || c == 0x7F || c == L'"' || c == L'\\'; }
-
-struct RegistryKey {
-  HKEY key = nullptr;
-  ~RegistryKey() {
-    if (key != nullptr) RegCloseKey(key);
-  }
-};
-
-struct ProcessHandles {
-  PROCESS_INFORMATION info = {};
-  ~ProcessHandles() {
-    if (info.hThread != nullptr) CloseHandle(info.hThread);
-    if (info.hProcess != nullptr) CloseHandle(info.hProcess);
-  }
-};
 
 bool OpenThroughShell(const std::wstring& address) {
   const INT_PTR result = reinterpret_cast<INT_PTR>(
@@ -60,12 +46,15 @@ void OpenThroughBrowserCommand(const std::wstring& address) {
   STARTUPINFOW startup = {sizeof(startup)};
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
-  ProcessHandles process;
-  if (!CreateProcessW(program.c_str(), commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process.info)) {
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(program.c_str(), commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     CMessageLink::LogError(L"[CVexoMessageBox::OpenLinkThread] cannot start the browser %s (error %lu)",
                            program.c_str(), GetLastError());
+    return;
   }
+  // Nothing waits for the browser: its handles are only closed.
+  ScopedHandle browserThread(process.hThread);
+  ScopedHandle browser(process.hProcess);
 }
 
 }  // namespace
@@ -131,12 +120,12 @@ std::wstring CommandLineProgram(const wchar_t* commandLine) {
 }
 
 LONG ReadRegDefaultValue(HKEY root, const wchar_t* subKey, wchar_t* output, DWORD size) {
-  RegistryKey key;
-  const LONG status = RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, &key.key);
+  ScopedRegistryKey key;
+  const LONG status = RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, key.put());
   if (status != ERROR_SUCCESS) return status;
   wchar_t value[kRegistryValueChars] = {};
   LONG bytes = sizeof(value) - sizeof(wchar_t);  // always leaves a terminating zero
-  if (RegQueryValueW(key.key, nullptr, value, &bytes) != ERROR_SUCCESS) value[0] = L'\0';
+  if (RegQueryValueW(key.get(), nullptr, value, &bytes) != ERROR_SUCCESS) value[0] = L'\0';
   if (output != nullptr && size > 0) lstrcpynW(output, value, static_cast<int>(size));
   return ERROR_SUCCESS;
 }

@@ -5,6 +5,7 @@
 //   ScopedFindHandle      FindClose (FindFirstFileW searches)
 //   ScopedMappedView      UnmapViewOfFile (MapViewOfFile views)
 //   ScopedInternetHandle  WinHttpCloseHandle (sessions, connections, requests)
+//   ScopedRegistryKey     RegCloseKey (opened or created registry keys)
 // Null and INVALID_HANDLE_VALUE both mean "none" for kernel handles, since the
 // Win32 calls that create them differ in which one they answer on failure.
 #include <windows.h>
@@ -76,9 +77,16 @@ struct InternetHandleTraits {
   static void Close(HINTERNET handle) { WinHttpCloseHandle(handle); }
 };
 
+struct RegistryKeyTraits {
+  using Handle = HKEY;
+  static bool IsValid(HKEY key) { return key != nullptr; }
+  static void Close(HKEY key) { RegCloseKey(key); }
+};
+
 using ScopedHandle = UniqueHandle<KernelHandleTraits>;
 using ScopedFindHandle = UniqueHandle<FindHandleTraits>;
 using ScopedMappedView = UniqueHandle<MappedViewTraits>;
 using ScopedInternetHandle = UniqueHandle<InternetHandleTraits>;
+using ScopedRegistryKey = UniqueHandle<RegistryKeyTraits>;
 
 }  // namespace Brisa

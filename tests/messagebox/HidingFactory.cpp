@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "FactoryLibrary.h"
 #include "core/FactoryObjectBase.h"
 #include "interfaces/IBrisaComponentFactory.h"
 
@@ -31,11 +32,7 @@ IBrisaComponentFactory* RealFactory() {
     GetModuleFileNameW(self, path, MAX_PATH);
     std::wstring library(path);
     library = library.substr(0, library.find_last_of(L'\\') + 1) + L"BrisaFact.dll";
-    HMODULE module = LoadLibraryW(library.c_str());
-    if (module == nullptr) return nullptr;
-    auto create = reinterpret_cast<Brisa::CreateComponentExport>(
-        reinterpret_cast<void*>(GetProcAddress(module, "CreateComponent")));
-    return create != nullptr ? static_cast<IBrisaComponentFactory*>(create(361, 0)) : nullptr;
+    return FactoryOfLibrary(LoadLibraryW(library.c_str()));
   }();
   return real;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "FactoryLibrary.h"
 #include "framework/Component.h"
 #include "framework/Log.h"
 #include "framework/TimerHelper.h"
@@ -84,9 +85,7 @@ int RunHost() {
   HMODULE factoryLibrary = LoadLibraryW(BesideProgram(library).c_str());
   Check(factoryLibrary != nullptr, "factory library loaded from the registry file");
   if (factoryLibrary == nullptr) return g_failures;
-  auto create = reinterpret_cast<CreateComponentExport>(
-      reinterpret_cast<void*>(GetProcAddress(factoryLibrary, "CreateComponent")));
-  auto* factory = create ? static_cast<IBrisaComponentFactory*>(create(361, 0)) : nullptr;
+  IBrisaComponentFactory* factory = FactoryOfLibrary(factoryLibrary);
   Check(factory != nullptr && factory->GetComponentID() == 361, "factory object 361");
   if (factory == nullptr) return g_failures;
 

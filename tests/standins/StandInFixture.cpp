@@ -1,16 +1,11 @@
 #include "StandInFixture.h"
 
+#include "FactoryLibrary.h"
+
 namespace StandInTest {
 
 Brisa::IBrisaComponentFactory* LoadFactory() {
-  static Brisa::IBrisaComponentFactory* factory = [] () -> Brisa::IBrisaComponentFactory* {
-    HMODULE library = LoadLibraryW(L"BrisaFact.dll");
-    if (library == nullptr) return nullptr;
-    auto create = reinterpret_cast<Brisa::CreateComponentExport>(
-        reinterpret_cast<void*>(GetProcAddress(library, "CreateComponent")));
-    if (create == nullptr) return nullptr;
-    return static_cast<Brisa::IBrisaComponentFactory*>(create(Brisa::IBrisaComponentFactory::kComponentId, 0));
-  }();
+  static Brisa::IBrisaComponentFactory* factory = FactoryOfLibrary(LoadLibraryW(L"BrisaFact.dll"));
   return factory;
 }
 

@@ -14,7 +14,12 @@ struct DbWinBuffer {
 
 DebugOutputCapture::DebugOutputCapture() {
   m_mutex.reset(CreateMutexW(nullptr, FALSE, L"VexoTests.DebugOutputCapture"));
-  WaitForSingleObject(m_mutex.get(), INFINITE);
+  // Captures last seconds; a holder that never lets go is a hung test process
+  // (left over from an earlier run): say so instead of hanging.
+  if (WaitForSingleObject(m_mutex.get(), 60000) == WAIT_TIMEOUT) {
+    fprintf(stderr, "debug output capture: another process has held it for 60 s (a hung test process?)\n");
+    ExitProcess(3);
+  }
   m_mapping.reset(
       CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DbWinBuffer), L"DBWIN_BUFFER"));
   m_view.reset(MapViewOfFile(m_mapping.get(), FILE_MAP_READ, 0, 0, sizeof(DbWinBuffer)));

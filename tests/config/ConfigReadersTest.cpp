@@ -75,7 +75,10 @@ std::wstring Text(const wchar_t* buffer) { return buffer; }
 
 // The factory's own diagnostics reach the log file once a log component is
 // up (as in a running launcher); before that they go to the debugger output.
-void StartLog() { Brisa::TLogHelp<ConfigReadersTest_Log, 0>::LogTrace(L"config test starts"); }
+void StartLog() {
+  RemoveStaleProcessLog();
+  Brisa::TLogHelp<ConfigReadersTest_Log, 0>::LogTrace(L"config test starts");
+}
 
 class ConfigReadersTest : public ::testing::Test {
  protected:

@@ -30,15 +30,7 @@ std::wstring WriteSealed(const TempDirectory& folder, const std::wstring& name, 
   return std::wstring();
 }
 
-std::string LogText() {
-  const std::wstring pattern = ProgramDirectory() + L"\\log\\*_" + std::to_wstring(GetCurrentProcessId()) + L".log";
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return std::string();
-  FindClose(find);
-  // The log component keeps the file open for appending: ReadFileBytes shares writing.
-  return ReadFileBytes(ProgramDirectory() + L"\\log\\" + data.cFileName);
-}
+std::string LogText() { return ThisProcessLogText(); }
 
 size_t CountOf(const std::string& text, const std::string& needle) {
   size_t count = 0;

@@ -32,17 +32,10 @@ void TestLayoutRoot::WriteLayout(const std::wstring& fileName, const std::string
   m_folder.Write(L"ui\\Layout\\" + fileName, content);
 }
 
-std::string LogText() {
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH - 1);
-  std::wstring name(exe);
-  name = name.substr(name.find_last_of(L'\\') + 1);
-  name.resize(name.find_last_of(L'.'));
-  return ReadFileBytes(TestProgramDirectory() + L"log\\" + name + L"_" + std::to_wstring(GetCurrentProcessId()) +
-                       L".log");
-}
+std::string LogText() { return ThisProcessLogText(); }
 
 void MessageBoxTest::SetUp() {
+  RemoveStaleProcessLog();
   ASSERT_TRUE(m_module.loaded()) << "VexoCore.dll: error " << m_module.error();
   if (m_createInSetUp) CreateBox();
 }

@@ -182,3 +182,20 @@ ChildResult RunChild(const std::wstring& commandLine, const std::wstring& workin
   options.timeoutMs = timeoutMs;
   return RunChild(commandLine, options);
 }
+
+std::wstring ThisProcessLogPath() {
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH - 1);
+  std::wstring name(program);
+  name = name.substr(name.find_last_of(L'\\') + 1);
+  name.resize(name.find_last_of(L'.'));
+  return TestProgramDirectory() + L"log\\" + name + L"_" + std::to_wstring(GetCurrentProcessId()) + L".log";
+}
+
+void RemoveStaleProcessLog() {
+  const std::wstring path = ThisProcessLogPath();
+  DeleteFileW(path.c_str());
+  DeleteFileW((path.substr(0, path.size() - 4) + L".1.log").c_str());
+}
+
+std::string ThisProcessLogText() { return ReadFileBytes(ThisProcessLogPath()); }

@@ -40,6 +40,14 @@ std::wstring TestProgramDirectory();
 // The whole file; empty when it cannot be read. Files that others hold open
 // for writing (logs) are read too.
 std::string ReadFileBytes(const std::wstring& path);
+
+// The stand-in log component's file for this process:
+// "<program folder>\log\<program>_<process id>.log". Wine reuses process ids, so a file of that name
+// may hold an earlier process's lines: a test that reads its log removes the
+// stale file before its first line.
+std::wstring ThisProcessLogPath();
+void RemoveStaleProcessLog();
+std::string ThisProcessLogText();
 // Writes bytes as the whole file, creating its folders; false on failure.
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExistsAt(const std::wstring& path);

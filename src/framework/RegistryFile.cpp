@@ -121,7 +121,7 @@ void ResolveFactoryLibraryPath(const wchar_t* registryFile, wchar_t* libraryPath
   wchar_t library[kPathChars];
   ReadProfile(registryFile, L"361", L"DLL", L"", raw, 1024);
   TrimInto(raw, library, kPathChars);
-  if (!IsRelativeRegistryPath(library) && library[0] != L'\0') {
+  if (!IsRelativeRegistryPath(library)) {  // an empty value counts as relative
     wcscpy(libraryPath, library);
     return;
   }

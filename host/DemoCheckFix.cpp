@@ -1,6 +1,6 @@
 // Demo step: a generated sample game served from 127.0.0.1, installed into a
 // temporary folder and damaged, then checked, fixed and checked again through
-// the module's game file fixer. Its last line is the "demo:" summary.
+// the module's game file fixer.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "CheckSession.h"
 #include "Command.h"
 #include "DemoGame.h"
+#include "DemoSummary.h"
 
 namespace {
 
@@ -78,17 +79,27 @@ int RunDemo(const HostArgs&) {
       const bool quotedIntact = quotedSession.Check(quoted) && quotedSession.report().checkResult == 0 &&
                                 quotedSession.report().brokenCount == 0;
       const bool intact = fixed && pipeIntact && quotedIntact && CountIntact(game, files) == static_cast<int>(files.size());
-      fwprintf(stdout, L"demo: %u files checked, %d found broken, %d fixed, second check %ls\n",
-               static_cast<unsigned>(files.size()), broken, repaired,
-               intact ? L"found the game intact (pipe and quoted lists)" : L"still found damage");
+      wchar_t phrase[200];
+      _snwprintf(phrase, 199, L"%u files checked, %d found broken, %d fixed, second check %ls",
+                 static_cast<unsigned>(files.size()), broken, repaired,
+                 intact ? L"found the game intact (pipe and quoted lists)" : L"still found damage");
+      phrase[199] = L'\0';
+      DemoSummary::Add(phrase);
       result = intact ? 0 : 1;
     }
   }
   return result;
 }
 
+int RunDemoCommand(const HostArgs& args) {
+  DemoSummary::Clear();
+  const int result = RunDemo(args);
+  fwprintf(stdout, L"%ls\n", DemoSummary::Line().c_str());
+  return result;
+}
+
 const HostCommand g_demoFix(L"demo-fix", L"demo-fix\n      the game file fixer demo on a generated sample game",
-                            &RunDemo);
+                            &RunDemoCommand);
 const HostDemoStep g_demoStep(100, L"game file check and fix", &RunDemo);
 
 }  // namespace

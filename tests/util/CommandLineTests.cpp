@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "util/CommandLineBuilder.h"
 #include "util/CommandLineParser.h"
 
 namespace {
@@ -105,6 +106,70 @@ TEST(CommandLineParser, ErrorTextCanBeSwitchedOff) {
   EXPECT_EQ(parser.GetNextOption(), L'?');
   EXPECT_EQ(parser.GetFailedOption(), L'q');
   EXPECT_STREQ(parser.GetErrorText(), L"");
+}
+
+// Values that break naive quoting: blanks, quotes, backslashes before a
+// quote or at the end, the empty value.
+const std::vector<std::wstring>& HostileValues() {
+  static const std::vector<std::wstring> values = {
+      L"", L"plain", L"two words", L"\ttab", L"a\"b", L"\"", L"\"\"", L"\\", L"\\\\", L"C:\\dir\\",
+      L"C:\\Program Files\\dir\\\\", L"a\\\"b", L"a\\\\\"b", L"end\\\"", L"\\\"start", L"-s", L"--",
+      L"\u4e2d\u6587 \u8def\u5f84", L"a b\\ \"c\\\\\" d",
+  };
+  return values;
+}
+
+TEST(QuoteCommandLineValue, SplitsBackIntoTheSameValue) {
+  for (const std::wstring& value : HostileValues()) {
+    SCOPED_TRACE(testing::Message() << "[" << value << "] -> " << Brisa::QuoteCommandLineValue(value));
+    const std::wstring line = Brisa::QuoteCommandLineValue(value);
+    EXPECT_EQ(Brisa::SplitCommandLine(line.c_str(), FALSE), std::vector<std::wstring>{value});
+    // The same after a program name, where the first token follows other rules.
+    const std::wstring withProgram = L"\"C:\\a b\\prog.exe\" " + line;
+    EXPECT_EQ(Brisa::SplitCommandLine(withProgram.c_str(), TRUE),
+              (std::vector<std::wstring>{L"C:\\a b\\prog.exe", value}));
+  }
+}
+
+TEST(QuoteCommandLineValue, QuotesPlainValuesAsFormatsWithQuotesDo) {
+  EXPECT_EQ(Brisa::QuoteCommandLineValue(L"C:\\Game\\launcher.exe"), L"\"C:\\Game\\launcher.exe\"");
+  EXPECT_EQ(Brisa::QuoteCommandLineValue(L""), L"\"\"");
+  EXPECT_EQ(Brisa::QuoteCommandLineValue(L"C:\\dir\\"), L"\"C:\\dir\\\\\"");
+  EXPECT_EQ(Brisa::QuoteCommandLineValue(L"say \"hi\""), L"\"say \\\"hi\\\"\"");
+}
+
+TEST(CommandLineBuilder, AllValuesComeBackInOrderThroughTheParser) {
+  Brisa::CommandLineBuilder builder;
+  for (const std::wstring& value : HostileValues()) builder.AppendOption(L"-o", value);
+  std::vector<std::wstring> expected;
+  for (const std::wstring& value : HostileValues()) {
+    expected.push_back(L"-o");
+    expected.push_back(value);
+  }
+  EXPECT_EQ(Brisa::SplitCommandLine(builder.c_str(), FALSE), expected);
+
+  // Every value reaches the option scanner whole, even one beginning with "-".
+  CommandLineParser parser(builder.c_str(), L"o:", FALSE);
+  for (const std::wstring& value : HostileValues()) {
+    SCOPED_TRACE(testing::Message() << "[" << value << "]");
+    ASSERT_EQ(parser.GetNextOption(), L'o');
+    EXPECT_EQ(parser.GetOptionValue(), value);
+  }
+  EXPECT_EQ(parser.GetNextOption(), CommandLineParser::kEndOfOptions);
+}
+
+TEST(CommandLineBuilder, JoinsTokensBySingleBlanks) {
+  Brisa::CommandLineBuilder builder;
+  builder.AppendRaw(L"-q").AppendRaw(L"").AppendRaw(L"-s").AppendQuoted(L"12");
+  // An empty raw token keeps its blank: two blanks between -q and -s.
+  EXPECT_EQ(builder.Text(), L"-q  -s \"12\"");
+
+  Brisa::CommandLineBuilder list;
+  list.AppendRaw(L"-m").AppendQuotedList({L"C:\\back\\*.*", L"C:\\game dir\\"});
+  EXPECT_EQ(list.Text(), L"-m \"C:\\back\\*.*\",\"C:\\game dir\\\\\"");
+  EXPECT_EQ(Brisa::SplitCommandLine(list.c_str(), FALSE),
+            (std::vector<std::wstring>{L"-m", L"C:\\back\\*.*,C:\\game dir\\"}));
+  EXPECT_EQ(Brisa::CommandLineBuilder().Text(), L"");
 }
 
 }  // namespace

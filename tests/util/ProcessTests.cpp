@@ -12,7 +12,9 @@
 #include "TestFiles.h"
 #include "module/Module.h"
 #include "util/EmptyClass.h"
+#include "util/CommandLineBuilder.h"
 #include "util/PathFunctions.h"
+#include "util/ProcessLaunch.h"
 #include "util/ProcessHelp.h"
 #include "util/ScopedHandle.h"
 
@@ -221,6 +223,85 @@ TEST(InstallerTip, ARecordSmallerThanAskedIsNotRead) {
   EXPECT_EQ(Probe::ReadInstallerTip(processId, output.data(), static_cast<DWORD>(output.size())), 0);
   EXPECT_EQ(Probe::ReadInstallerTip(processId, output.data(), 16), 1);
   EXPECT_STREQ(output.data(), "short");
+}
+
+// The lines proc_helper's "report" mode wrote: its directory, then its arguments.
+std::vector<std::wstring> ReadReport(const std::wstring& path) {
+  const std::string bytes = ReadFileBytes(path);
+  std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) memcpy(&text[0], bytes.data(), text.size() * sizeof(wchar_t));
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+TEST_F(ProcessTest, LaunchProcessPassesTheCommandLineAsTheRuntimeSplitsIt) {
+  const std::vector<std::wstring> values = {L"", L"two words", L"a\"b", L"C:\\dir\\", L"\\\\\"", L"-s"};
+  const std::wstring report = temp_.Child(L"report.txt");
+  Brisa::CommandLineBuilder builder;
+  builder.AppendQuoted(helper_).AppendRaw(L"report").AppendQuoted(report);
+  for (const std::wstring& value : values) builder.AppendQuoted(value);
+
+  const std::wstring workFolder = temp_.Child(L"work dir");
+  ASSERT_TRUE(CreateDirectoryW(workFolder.c_str(), nullptr));
+  Brisa::ProcessLaunchOptions options;
+  options.workingDirectory = workFolder.c_str();
+  Brisa::LaunchedProcess launched;
+  ASSERT_TRUE(Brisa::LaunchProcess(helper_.c_str(), builder.c_str(), options, &launched)) << GetLastError();
+  ASSERT_TRUE(launched.process.valid());
+  ASSERT_TRUE(launched.thread.valid());
+  EXPECT_EQ(GetProcessId(launched.process.get()), launched.processId);
+  EXPECT_EQ(GetThreadId(launched.thread.get()), launched.threadId);
+  ASSERT_EQ(WaitForSingleObject(launched.process.get(), 20000), WAIT_OBJECT_0);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(launched.process.get(), &exitCode);
+  ASSERT_EQ(exitCode, 0u);
+
+  std::vector<std::wstring> expected = {workFolder};
+  expected.insert(expected.end(), values.begin(), values.end());
+  EXPECT_EQ(ReadReport(report), expected);
+}
+
+TEST_F(ProcessTest, LaunchProcessKeepsAReleasedHandleOpen) {
+  const std::wstring report = temp_.Child(L"report.txt");
+  const std::wstring commandLine = Brisa::QuoteCommandLineValue(helper_) + L" report " + report;
+  Brisa::LaunchedProcess launched;
+  ASSERT_TRUE(Brisa::LaunchProcess(helper_.c_str(), commandLine.c_str(), {}, &launched));
+  Brisa::ScopedHandle kept(launched.ReleaseProcessHandle());
+  launched = Brisa::LaunchedProcess();  // closes the thread handle only
+  ASSERT_EQ(WaitForSingleObject(kept.get(), 20000), WAIT_OBJECT_0);
+  EXPECT_FALSE(launched.process.valid());
+}
+
+TEST_F(ProcessTest, LaunchProcessRefusesWhatIsNotAFullPathAndKeepsTheError) {
+  struct Case {
+    std::wstring program;
+    DWORD error;
+  } cases[] = {
+      {L"VexoHelper.exe", ERROR_BAD_PATHNAME},  // never searched in the current folder or on PATH
+      {L"cmd.exe", ERROR_BAD_PATHNAME},
+      {L"\\windows\\system32\\cmd.exe", ERROR_BAD_PATHNAME},  // drive-relative
+      {L"", ERROR_BAD_PATHNAME},
+      {temp_.Child(L"missing.exe"), ERROR_FILE_NOT_FOUND},
+  };
+  // The helper's own folder is current: a search would find it there.
+  wchar_t former[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH, former);
+  ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "[" << c.program << "]");
+    Brisa::LaunchedProcess launched;
+    SetLastError(0);
+    EXPECT_FALSE(Brisa::LaunchProcess(c.program.c_str(), L"x", {}, &launched));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_FALSE(launched.process.valid());
+    EXPECT_FALSE(launched.thread.valid());
+    EXPECT_EQ(launched.processId, 0u);
+  }
+  EXPECT_FALSE(Brisa::LaunchProcess(nullptr, nullptr, {}, nullptr));
+  SetCurrentDirectoryW(former);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include "IComponent.h"
 #include "IEvent.h"
+#include "UpdateRecords.h"
 
 namespace Brisa {
 
@@ -33,7 +34,7 @@ struct IUpdate : IModule, IEventProducer {
                           DWORD a9, DWORD a10, DWORD a11, DWORD a12, DWORD a13, DWORD a14,
                           DWORD a15) = 0;                                   // 17
   virtual int CheckAndUpdateClient(const wchar_t* commandLine) = 0;        // 18
-  virtual void MergeVersionList(const void* versionList) = 0;              // 19
+  virtual void MergeVersionList(const VersionEntryList* list) = 0;          // 19
   virtual int GetUpdateResult() = 0;                                       // 20
   virtual int HasNoFailure() = 0;                                          // 21
   virtual int IsBackgroundUpdate() = 0;                                    // 22
@@ -42,7 +43,7 @@ struct IUpdate : IModule, IEventProducer {
   virtual void ContinueUpdate() = 0;                                       // 25
   virtual BOOL TakePendingText(wchar_t* out, DWORD capacity) = 0;          // 26
   virtual void GetUpdaterVersionText(wchar_t* out, DWORD capacity) = 0;    // 27
-  virtual BOOL GetUpdateInfo(void* block) = 0;                             // 28
+  virtual BOOL GetUpdateInfo(UpdateResultBlock* block) = 0;                // 28
   virtual int SendUpdaterCommand14() = 0;                                  // 29
   virtual void SetOrbWorkMode(DWORD mode) = 0;                             // 30
   virtual void OnDownloadRepairEXESuccess() = 0;                           // 31
@@ -53,8 +54,8 @@ struct IUpdate : IModule, IEventProducer {
   virtual DWORD GetConfigFlag4() = 0;                                      // 36
   virtual BOOL InitWithGame(IModuleHost* host, const wchar_t* gameDirectory, DWORD gameIdLow,
                             DWORD gameIdHigh) = 0;                         // 37
-  virtual bool PreDownload(DWORD value, void* failureRecord) = 0;          // 38
-  virtual void GetVersionData(void* block) = 0;                            // 39
+  virtual bool PreDownload(DWORD value, UpdateFailureRecord* failure) = 0;  // 38
+  virtual void GetVersionData(UpdateVersionData* block) = 0;               // 39
   virtual void GameIdTransmission(DWORD gameIdLow, DWORD gameIdHigh) = 0;  // 40
   virtual bool SetSpeedLimit(DWORD speed) = 0;                             // 41
   virtual void SetExternalContinue(DWORD flag) = 0;                        // 42

@@ -30,7 +30,7 @@ class CUpdate
     return 0;
   }
   int CheckAndUpdateClient(const wchar_t* commandLine) override { return 1; }
-  void MergeVersionList(const void* versionList) override {}
+  void MergeVersionList(const VersionEntryList* list) override {}
   int GetUpdateResult() override { return 0; }
   int HasNoFailure() override { return 1; }
   int IsBackgroundUpdate() override { return 0; }
@@ -42,7 +42,7 @@ class CUpdate
     return FALSE;
   }
   void GetUpdaterVersionText(wchar_t* out, DWORD capacity) override {}
-  BOOL GetUpdateInfo(void* block) override { return FALSE; }
+  BOOL GetUpdateInfo(UpdateResultBlock* block) override { return FALSE; }
   int SendUpdaterCommand14() override { return 1; }
   void SetOrbWorkMode(DWORD mode) override { m_dwOrbWorkMode = mode; }
   void OnDownloadRepairEXESuccess() override {}
@@ -54,8 +54,8 @@ class CUpdate
   BOOL InitWithGame(IModuleHost* host, const wchar_t* gameDirectory, DWORD gameIdLow, DWORD gameIdHigh) override {
     return Init(host);
   }
-  bool PreDownload(DWORD value, void* failureRecord) override { return false; }
-  void GetVersionData(void* block) override {}
+  bool PreDownload(DWORD value, UpdateFailureRecord* failure) override { return false; }
+  void GetVersionData(UpdateVersionData* block) override {}
   void GameIdTransmission(DWORD gameIdLow, DWORD gameIdHigh) override {}
   bool SetSpeedLimit(DWORD speed) override { return false; }
   void SetExternalContinue(DWORD flag) override { m_bExternalContinue = static_cast<BYTE>(flag); }

@@ -1,0 +1,343 @@
+#include "update/UpdateProgress.h"
+
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <string>
+
+#include "util/StringManipulate.h"
+
+namespace Brisa {
+
+wchar_t g_szLastItemName[260] = {};
+float g_fRunSpeedSamples = 0;
+float g_fItemSpeedSamples = 0;
+DWORD g_dwLastDownloadTick = 0;
+DWORD g_dwDownloadTimeMs = 0;
+DWORD g_dwPrevSpeed = 4294967295u;
+DWORD g_dwStallStartTick = 0;
+wchar_t g_szLastVersionKey[260] = {};
+int g_nLastShownPercent = -1;
+
+namespace {
+
+constexpr int kStepDownload = 1;
+constexpr int kStepInstall = 2;
+constexpr int kStepFive = 5;
+constexpr int kStepSeven = 7;
+constexpr int kStepEight = 8;
+constexpr int kStepTen = 10;
+constexpr DWORD kStrategySix = 6;
+constexpr DWORD kSpeedCountedAbove = 1024;  // slower samples are not averaged nor kept as bottom
+constexpr DWORD kTimeGapLimitMs = 10000;     // longer gaps between events are not counted as time
+constexpr int kUiTypeUtf8 = 0;
+constexpr int kUiTypeNarrow = 1;
+constexpr UINT kCodePageChinese = 936;
+
+// The text of a wide field, never read past the field's end.
+template <size_t N>
+std::wstring FieldText(const wchar_t (&field)[N]) {
+  return std::wstring(field, wcsnlen(field, N));
+}
+
+// The bytes of text in the code page, without a terminator; empty when it
+// does not convert.
+std::string Convert(const wchar_t* text, size_t length, UINT codePage) {
+  if (length == 0) return std::string();
+  const int bytes =
+      WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string converted(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), &converted[0], bytes, nullptr, nullptr);
+  return converted;
+}
+
+// Copies text converted to the code page into a zeroed field, cut to at most
+// maxBytes; the cut falls between characters, never inside one.
+void CopyCut(const std::wstring& text, UINT codePage, char* field, size_t maxBytes) {
+  std::string converted = Convert(text.c_str(), text.size(), codePage);
+  if (converted.size() > maxBytes) {
+    converted.clear();
+    size_t index = 0;
+    while (index < text.size()) {
+      const size_t units = (IS_HIGH_SURROGATE(text[index]) && index + 1 < text.size()) ? 2 : 1;
+      const std::string piece = Convert(text.c_str() + index, units, codePage);
+      if (converted.size() + piece.size() > maxBytes) break;
+      converted += piece;
+      index += units;
+    }
+  }
+  memcpy(field, converted.data(), converted.size());
+}
+
+// Copies text converted to the code page only when it has fewer characters
+// than the field has bytes and fits with its terminator; else the field
+// stays empty.
+void CopyIfFits(const std::wstring& text, UINT codePage, char* field, size_t fieldBytes) {
+  if (text.size() >= fieldBytes) return;
+  const std::string converted = Convert(text.c_str(), text.size(), codePage);
+  if (converted.size() + 1 > fieldBytes) return;
+  memcpy(field, converted.data(), converted.size());
+}
+
+void CopyIfShorter(const std::wstring& text, wchar_t* target, size_t capacity) {
+  if (text.size() < capacity) wcsncpy(target, text.c_str(), capacity);
+}
+
+bool IsProgressStep(DWORD step) {
+  return step == kStepDownload || step == kStepInstall || step == kStepFive || step == kStepSeven ||
+         step == kStepEight;
+}
+
+// avg * n / (n + 1) + s / (n + 1) in single precision.
+DWORD RunningAverage(DWORD average, DWORD sample, float samples) {
+  const float next = static_cast<float>(average) * samples / (samples + 1.0f) +
+                     static_cast<float>(sample) / (samples + 1.0f);
+  return static_cast<DWORD>(next);
+}
+
+void WritePercentText(VersionUpdateInfoRecord* record, const wchar_t* text) {
+  memset(record->szPercentText, 0, sizeof(record->szPercentText));
+  CopyCut(text, CP_ACP, record->szPercentText, sizeof(record->szPercentText) - 1);
+}
+
+WORD TruncatedPercent(double percent) { return static_cast<WORD>(static_cast<int>(percent)); }
+
+}  // namespace
+
+double UpdateProgress::Creep(double value, bool fine) const {
+  if (!(value > 0.001)) return 0.0;
+  const unsigned random = static_cast<unsigned>(m_pfnRandom());
+  double result;
+  if (fine) {
+    result = value + static_cast<double>(random % 3) / 100.0;
+    if (std::trunc(result) > std::trunc(value)) result = std::trunc(value) + 0.99;
+  } else {
+    result = value + static_cast<double>(random % 10) / 100.0;
+  }
+  return result > 100.0 ? 100.0 : result;
+}
+
+double UpdateProgress::Advance(double share, DWORD reported) const {
+  if (std::fabs(std::trunc(share) - static_cast<double>(reported)) < 0.001) return Creep(share, true);
+  return Creep(static_cast<double>(reported), false);
+}
+
+double UpdateProgress::DisplayedPercent() const {
+  const double w = m_dDownloadWeight;
+  return m_dDownloadPercent * w + (1 - w) * m_dInstallPercent + m_dStage7Percent * w + (1 - w) * m_dStage8Percent;
+}
+
+void UpdateProgress::FormatPercentText(double percent, wchar_t* text, size_t capacity) {
+  if (text == nullptr || capacity == 0) return;
+  text[0] = L'\0';
+  if (percent < 100.0) {
+    _snwprintf(text, capacity - 1, L"%.2f%%", percent);
+  } else {
+    _snwprintf(text, capacity - 1, L"%d%%", 100);
+  }
+  text[capacity - 1] = L'\0';
+}
+
+VersionUpdateInfoRecord* UpdateProgress::EnsureRecord() {
+  if (!m_pProgressRecord) {
+    m_pProgressRecord = std::make_unique<VersionUpdateInfoRecord>();  // value-initialised: all zero
+  }
+  return m_pProgressRecord.get();
+}
+
+void UpdateProgress::NoteItem(const VersionProgressRecord& progress) {
+  const std::wstring itemName = FieldText(progress.szItemName);
+  if (itemName == FieldText(g_szLastItemName)) return;
+  CopyIfShorter(itemName, g_szLastItemName, 260);
+  m_dwItemTopSpeed = 0;
+  m_dwItemBottomSpeed = kBottomSpeedUnmeasured;
+  m_dwItemAvgSpeed = 0;
+  g_fItemSpeedSamples = 0;
+}
+
+void UpdateProgress::ApplyProgressEvent(const VersionProgressRecord& progress, DWORD now, int uiType,
+                                        ProgressEventObserver& observer) {
+  VersionUpdateInfoRecord* record = EnsureRecord();
+  memset(record, 0, sizeof(*record));
+  record->dwEventId = kVersionUpdateInfoEventId;
+  strncpy(record->szKind, kVersionUpdateInfoKind, sizeof(record->szKind) - 1);
+  record->dwValue0 = progress.dwValue0;
+
+  const std::wstring label = FieldText(progress.szVersionLabel);
+  const std::wstring key = FieldText(progress.szVersionKey);
+  if (m_szFirstVersionLabel[0] == L'\0' && !label.empty()) CopyIfShorter(label, m_szFirstVersionLabel, 260);
+
+  if (uiType == kUiTypeUtf8) {
+    CopyCut(FieldText(progress.szItemName), CP_UTF8, record->szItemName, sizeof(record->szItemName) - 1);
+    CopyCut(FieldText(progress.szSecondText), CP_UTF8, record->szSecondText, sizeof(record->szSecondText) - 1);
+    CopyCut(label, CP_UTF8, record->szVersionLabel, sizeof(record->szVersionLabel) - 1);
+    CopyCut(key, CP_UTF8, record->szVersionKey, sizeof(record->szVersionKey) - 1);
+    CopyCut(FieldText(progress.szProjectText), CP_UTF8, record->szProjectText, sizeof(record->szProjectText) - 1);
+  } else if (uiType == kUiTypeNarrow) {
+    CopyCut(FieldText(progress.szItemName), CP_ACP, record->szItemName, sizeof(record->szItemName) - 1);
+    CopyIfFits(FieldText(progress.szSecondText), kCodePageChinese, record->szSecondText,
+               sizeof(record->szSecondText));
+    CopyIfFits(FieldText(m_szFirstVersionLabel), kCodePageChinese, record->szVersionLabel,
+               sizeof(record->szVersionLabel));
+    CopyIfFits(key, kCodePageChinese, record->szVersionKey, sizeof(record->szVersionKey));
+    CopyIfFits(FieldText(progress.szProjectText), kCodePageChinese, record->szProjectText,
+               sizeof(record->szProjectText));
+  }
+
+  record->dwTotalSize = progress.dwTotalSize;
+  record->dwRequiredSize = static_cast<DWORD>(progress.ullRequiredSize);
+  record->dwDownloaded = static_cast<DWORD>(progress.ullDownloaded);
+  const DWORD step = progress.dwStep;
+  const DWORD totalProgress = progress.dwTotalProgress;
+  m_bStep10Seen = (step == kStepTen);
+
+  // A step-1 report without speed shows the last measured one.
+  if (step == kStepDownload) {
+    if (progress.dwSpeed == 0) {
+      record->dwSpeed = m_dwLatchedSpeed;
+      record->dwSpeed2 = m_dwLatchedSpeed2;
+    } else {
+      record->dwSpeed = m_dwLatchedSpeed = progress.dwSpeed;
+      record->dwSpeed2 = m_dwLatchedSpeed2 = progress.dwSpeed2;
+    }
+  } else {
+    record->dwSpeed = progress.dwSpeed;
+  }
+  const DWORD speed = record->dwSpeed;
+
+  record->wStep = static_cast<WORD>(step);
+  record->wStrategy = static_cast<WORD>(progress.dwStrategy);
+
+  if (step == kStepSeven || step == kStepEight) {
+    m_dDownloadWeight = 0.5;
+    observer.OnCancelAllowed(TRUE);
+  } else {
+    m_dDownloadWeight = 0.9;
+  }
+
+  if (step == kStepDownload || step == kStepFive || step == kStepSeven || step == kStepEight) {
+    if (progress.dwStrategy != kStrategySix) observer.OnCancelAllowed(TRUE);
+    if (progress.ullDownloaded != 0 && m_dDownloadPercent < 0.01) m_dDownloadPercent = 0.01;
+    m_dDownloadPercent = Advance(m_dDownloadPercent, totalProgress);
+    if (step == kStepSeven) {
+      m_dStage7Percent = m_dDownloadPercent;
+      m_dDownloadPercent = 0;
+      m_dInstallPercent = 0;
+    } else if (step == kStepEight) {
+      m_dStage8Percent = m_dDownloadPercent;
+      m_dDownloadPercent = 0;
+      m_dInstallPercent = 0;
+    }
+    if (step == kStepDownload) {
+      m_dStage7Percent = 0;
+      m_dStage8Percent = 0;
+      if (g_dwLastDownloadTick != 0 && m_dDownloadPercent < 95.0 && now - g_dwLastDownloadTick < kTimeGapLimitMs) {
+        g_dwDownloadTimeMs += now - g_dwLastDownloadTick;
+        observer.OnDownloadTimeAdded(g_dwDownloadTimeMs);
+      }
+      if (speed > m_dwTopSpeed) m_dwTopSpeed = speed;
+      if (speed > m_dwItemTopSpeed) m_dwItemTopSpeed = speed;
+      if (speed > kSpeedCountedAbove) {
+        if (speed < m_dwBottomSpeed) m_dwBottomSpeed = speed;
+        if (speed < m_dwItemBottomSpeed) m_dwItemBottomSpeed = speed;
+        m_dwAvgSpeed = RunningAverage(m_dwAvgSpeed, speed, g_fRunSpeedSamples);
+        m_dwItemAvgSpeed = RunningAverage(m_dwItemAvgSpeed, speed, g_fItemSpeedSamples);
+        g_fRunSpeedSamples += 1.0f;
+        g_fItemSpeedSamples += 1.0f;
+      }
+      // A stall is the time the updater itself reported no speed; the shown
+      // (latched) speed would hide every stall after the first measurement.
+      const DWORD reportedSpeed = progress.dwSpeed;
+      if (reportedSpeed != 0 && g_dwPrevSpeed == 0) {
+        const DWORD stall = now - g_dwStallStartTick;
+        if (stall > m_dwLongestStallMs) m_dwLongestStallMs = stall;
+      } else if (reportedSpeed == 0 && g_dwPrevSpeed != 0) {
+        g_dwStallStartTick = now;
+      }
+      g_dwPrevSpeed = reportedSpeed;
+      g_dwLastDownloadTick = now;
+      if (totalProgress == 100) observer.OnDownloadComplete();
+    }
+  }
+
+  if (step == kStepInstall) {
+    observer.OnCancelAllowed(progress.dwSingleProgress == 100 ? TRUE : FALSE);
+    m_dStage7Percent = 0;
+    m_dStage8Percent = 0;
+    if (totalProgress >= 1 && totalProgress <= 9) m_dInstallPercent = totalProgress;
+    m_dInstallPercent = Advance(m_dInstallPercent, totalProgress);
+    if (m_dwLastInstallTick != 0 && totalProgress != 0 && now - m_dwLastInstallTick < kTimeGapLimitMs) {
+      m_dwInstallTimeMs += now - m_dwLastInstallTick;
+      observer.OnInstallTimeAdded(m_dwInstallTimeMs);
+    }
+    if (totalProgress != 0) m_dwLastInstallTick = now;
+  }
+
+  double percent = 0;
+  if (IsProgressStep(step)) {
+    percent = DisplayedPercent();
+    wchar_t text[kPercentTextChars];
+    FormatPercentText(percent, text, kPercentTextChars);
+    WritePercentText(record, text);
+    observer.OnPercentComputed(m_dDownloadPercent, m_dInstallPercent, text, step);
+  }
+
+  if (!StringManipulate<UpdateProgress>::EqualsTrimmedNoCase(key.c_str(), g_szLastVersionKey) &&
+      progress.ullRequiredSize != 0) {
+    if (m_toUpdateVersions.find(key) == m_toUpdateVersions.end()) m_toUpdateVersions.emplace(key, label);
+    observer.OnToUpdateVersion(label.c_str());
+    const std::wstring versionText = observer.ReadUpdaterVersionText();
+    if (m_updateSequence.find(key) == m_updateSequence.end()) {
+      m_updateSequence.emplace(key, versionText);
+      observer.OnUpdateSequenceEntry(versionText.c_str());
+    }
+    CopyIfShorter(key, g_szLastVersionKey, 260);
+  }
+
+  observer.OnStatistics(speed, g_dwDownloadTimeMs, m_dwInstallTimeMs);
+
+  const WORD shown = TruncatedPercent(percent);
+  record->wShownPercent = shown;
+  record->wTotalProgress = static_cast<WORD>(totalProgress);
+  observer.OnShownPercent(shown);
+
+  m_dwShownPercent = shown;
+  if (static_cast<int>(shown) != g_nLastShownPercent) {
+    g_nLastShownPercent = shown;
+    m_dwShownPercentTick = now;
+  }
+}
+
+IntervalTickResult UpdateProgress::ApplyIntervalTick() {
+  VersionUpdateInfoRecord* record = EnsureRecord();
+  record->dwEventId = kVersionUpdateInfoEventId;
+  memset(record->szKind, 0, sizeof(record->szKind));
+  strncpy(record->szKind, kVersionUpdateInfoKind, sizeof(record->szKind) - 1);
+
+  for (double* share : {&m_dDownloadPercent, &m_dInstallPercent, &m_dStage7Percent, &m_dStage8Percent}) {
+    if (100.0 - *share > 0.01 && *share > 0.001) *share = Creep(*share, true);
+  }
+
+  IntervalTickResult result;
+  const double percent = DisplayedPercent();
+  FormatPercentText(percent, result.szPercentText, kPercentTextChars);
+  WritePercentText(record, result.szPercentText);
+  result.dDownloadPercent = m_dDownloadPercent;
+  result.dInstallPercent = m_dInstallPercent;
+  result.wStep = record->wStep;
+  result.wShownPercent = TruncatedPercent(percent);
+  record->wShownPercent = result.wShownPercent;
+  return result;
+}
+
+void FillRepairProgressRecord(VersionUpdateInfoRecord* record, WORD percent) {
+  memset(record, 0, sizeof(*record));
+  record->dwEventId = kVersionUpdateInfoEventId;
+  strncpy(record->szKind, kVersionUpdateInfoKind, sizeof(record->szKind) - 1);
+  record->wShownPercent = percent;
+  record->wStep = 11;
+}
+
+}  // namespace Brisa

@@ -1,0 +1,26 @@
+#pragma once
+// A real symbolic link for tests of code that must not follow links. Wine
+// has no working CreateSymbolicLinkW, but a Unix symbolic link inside a
+// drive shows up to Windows programs as a reparse point, so the link is made
+// (and removed again, the link only) by the system's own ln and rm.
+#include <string>
+
+class UnixLink {
+ public:
+  // Makes link (a Windows path) point at target (a Windows path).
+  UnixLink(const std::wstring& target, const std::wstring& link);
+  // Removes the link itself, never what it points at.
+  ~UnixLink();
+  UnixLink(const UnixLink&) = delete;
+  UnixLink& operator=(const UnixLink&) = delete;
+
+  bool valid() const { return m_made; }
+
+ private:
+  std::string m_unixLink;
+  std::wstring m_windowsLink;
+  bool m_made = false;
+};
+
+// The Unix path of a Windows path under Wine; empty when there is none.
+std::string UnixPathOf(const std::wstring& windowsPath);

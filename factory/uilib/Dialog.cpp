@@ -139,6 +139,7 @@ class RichTextControl : public UIControl {
  protected:
   void OnTextChanged() override {
     m_markup = ParseMarkup(m_text);
+    LimitShownText(&m_markup);
     Layout();
     if (m_hwnd != nullptr) InvalidateRect(m_hwnd, nullptr, TRUE);
   }
@@ -160,6 +161,23 @@ class RichTextControl : public UIControl {
     return size.cx;
   }
 
+  // How many leading characters of text fit in width (at least one, and
+  // never half a surrogate pair): one measuring call, however long the word.
+  size_t FittingPrefix(HDC dc, const TextRun& run, const std::wstring& text, int width) const {
+    SelectObject(dc, FontOf(run));
+    INT fit = 0;
+    SIZE size = {};
+    size_t count;
+    if (GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), width, &fit, nullptr, &size) &&
+        size.cx > 0)
+      count = static_cast<size_t>(fit);
+    else
+      count = static_cast<size_t>(width > 0 ? width / 7 : 0);  // the same estimate as Measure
+    if (count >= text.size()) return text.size();
+    if (count > 0 && IS_HIGH_SURROGATE(text[count - 1])) --count;
+    return count > 0 ? count : (text.size() > 1 && IS_HIGH_SURROGATE(text[0]) ? 2 : 1);
+  }
+
   void Layout() {
     m_pieces.clear();
     if (m_hwnd == nullptr) return;
@@ -173,7 +191,9 @@ class RichTextControl : public UIControl {
     const int lineHeight = (metrics.tmHeight > 0 ? metrics.tmHeight : 14) + 3;
     int x = kTextPadding;
     int y = kTextPadding;
-    for (size_t r = 0; r < m_markup.runs.size(); ++r) {
+    // Lines below the control are never seen: laying them out is wasted work.
+    const int bottom = client.bottom;
+    for (size_t r = 0; r < m_markup.runs.size() && y < bottom; ++r) {
       const TextRun& run = m_markup.runs[r];
       if (run.lineBreak) {
         x = kTextPadding;
@@ -181,7 +201,7 @@ class RichTextControl : public UIControl {
         continue;
       }
       size_t start = 0;
-      while (start < run.text.size()) {
+      while (start < run.text.size() && y < bottom) {
         // A word with the blanks after it.
         size_t end = start;
         while (end < run.text.size() && run.text[end] != L' ') ++end;
@@ -197,8 +217,8 @@ class RichTextControl : public UIControl {
           }
         }
         // A word longer than a line is cut where it stops fitting.
-        while (x + width > right && word.size() > 1) {
-          word.pop_back();
+        if (x + width > right && word.size() > 1) {
+          word.resize(FittingPrefix(dc, run, word, right - x));
           width = Measure(dc, run, word);
         }
         const size_t letters = word.find_last_not_of(L' ') + 1;
@@ -291,6 +311,17 @@ class RichTextControl : public UIControl {
           return TRUE;
         }
         break;
+      }
+      case kUIRichTextGetShownText: {
+        std::wstring shown;
+        for (const TextRun& run : self->m_markup.runs) shown += run.lineBreak ? std::wstring(L"\n") : run.text;
+        auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+        if (buffer != nullptr && wParam > 0) {
+          const size_t count = shown.size() < wParam ? shown.size() : wParam - 1;
+          wmemcpy(buffer, shown.c_str(), count);
+          buffer[count] = L'\0';
+        }
+        return static_cast<LRESULT>(shown.size());
       }
       case kUIRichTextGetLinkRect:
         return lParam != 0 && self->LinkRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));

@@ -129,6 +129,9 @@ class Builder {
 
 Markup ParseMarkup(const std::wstring& text) {
   Builder builder;
+  // Once no ">" is left, no later "<" can open a tag: searching again for
+  // each of them would make a text full of "<" quadratic.
+  bool closingBracketLeft = true;
   for (size_t i = 0; i < text.size(); ++i) {
     const wchar_t c = text[i];
     if (c == L'\r') continue;
@@ -145,8 +148,9 @@ Markup ParseMarkup(const std::wstring& text) {
         continue;
       }
     }
-    if (c == L'<') {
+    if (c == L'<' && closingBracketLeft) {
       const size_t close = text.find(L'>', i + 1);
+      if (close == std::wstring::npos) closingBracketLeft = false;
       if (close != std::wstring::npos) {
         const Tag tag = ParseTag(text.substr(i + 1, close - i - 1));
         if (tag.name == L"br") builder.Break();
@@ -161,6 +165,25 @@ Markup ParseMarkup(const std::wstring& text) {
     builder.Text(c);
   }
   return builder.Take();
+}
+
+bool LimitShownText(Markup* markup) {
+  size_t shown = 0;
+  for (size_t r = 0; r < markup->runs.size(); ++r) {
+    TextRun& run = markup->runs[r];
+    if (run.lineBreak) continue;
+    if (shown + run.text.size() <= kMaxShownCharacters) {
+      shown += run.text.size();
+      continue;
+    }
+    size_t keep = kMaxShownCharacters - shown;
+    if (keep > 0 && IS_HIGH_SURROGATE(run.text[keep - 1])) --keep;
+    run.text.resize(keep);
+    run.text += L'\u2026';
+    markup->runs.resize(r + 1);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace BrisaFactory

@@ -29,4 +29,15 @@ struct Markup {
 
 Markup ParseMarkup(const std::wstring& text);
 
+// The rich-text control shows at most this many characters of a text's runs
+// (line breaks not counted); a longer text is cut at a character boundary
+// and ends with an ellipsis. Messages are a few sentences: the bound keeps a
+// hostile or broken text from stalling the dialog.
+constexpr size_t kMaxShownCharacters = 2000;
+
+// Cuts the runs after kMaxShownCharacters characters, never inside a
+// surrogate pair, and ends the last kept run with "\u2026". Answers whether
+// anything was cut.
+bool LimitShownText(Markup* markup);
+
 }  // namespace BrisaFactory

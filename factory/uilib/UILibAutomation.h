@@ -17,5 +17,10 @@ constexpr const wchar_t kUIControlNameProperty[] = L"BrisaUI.ControlName";
 // lParam = RECT* that receives, in client coordinates, where the first piece
 // of that link is drawn. Answers 1 when the link exists.
 constexpr UINT kUIRichTextGetLinkRect = WM_USER + 0x101;
+// Rich-text control: copies the text it shows (the markup's characters after
+// the length bound, a line feed for each line break) into the wchar_t buffer
+// of lParam, wParam characters with the terminating zero, cut to fit. Answers
+// the shown text's length in characters.
+constexpr UINT kUIRichTextGetShownText = WM_USER + 0x102;
 
 }  // namespace BrisaFactory

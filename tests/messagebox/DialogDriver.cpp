@@ -86,6 +86,16 @@ std::wstring Dialog::Text(const wchar_t* name) const {
   return text;
 }
 
+std::wstring Dialog::ShownText(const wchar_t* name) const {
+  HWND control = Control(name);
+  if (control == nullptr) return L"<no control>";
+  const LRESULT length = SendMessageW(control, BrisaFactory::kUIRichTextGetShownText, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  SendMessageW(control, BrisaFactory::kUIRichTextGetShownText, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
 bool Dialog::HasIcon(const wchar_t* name) const {
   HWND control = Control(name);
   return control != nullptr && SendMessageW(control, STM_GETICON, 0, 0) != 0;

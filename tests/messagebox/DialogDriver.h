@@ -23,6 +23,8 @@ class Dialog {
   HWND Control(const wchar_t* name) const;
   // The control's window text (for the rich-text control: its markup).
   std::wstring Text(const wchar_t* name) const;
+  // What the rich-text control shows of its markup (line breaks as "\n").
+  std::wstring ShownText(const wchar_t* name) const;
   bool HasIcon(const wchar_t* name) const;
   // The focused control's layout name (empty when none).
   std::wstring FocusedControl() const;

@@ -115,3 +115,53 @@ TEST_F(MessageBoxHelpers, LongTextsAreShownWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts that once stalled the dialog: each one is shown, cut to the shown
+// bound with an ellipsis, and the box answers as usual.
+TEST_F(MessageBoxHelpers, HostileTextsAreShownCutAndTheBoxStillAnswers) {
+  struct Case {
+    const char* name;
+    std::wstring text;
+    bool cut;  // false: the markup shows nothing of it
+  } cases[] = {
+      {"one word of 20,000 letters", std::wstring(20000, L'x'), true},
+      // The brackets run into the closing tag of the helper's <font>: one
+      // long unknown tag, which shows nothing.
+      {"32,000 opening brackets", std::wstring(32000, L'<'), false},
+      {"32,000 ampersands", std::wstring(32000, L'&'), true},
+      {"20,000 letters in short words", [] {
+         std::wstring text;
+         while (text.size() < 20000) text += L"word ";
+         return text;
+       }(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring shown;
+    DialogUser user([&](const Dialog& dialog) {
+      shown = dialog.ShownText(L"RichTextBox_Text");
+      dialog.Click(L"Button_Ok");
+    });
+    EXPECT_EQ(IDOK, Brisa::ShowMessageBoxNoParent(c.text.c_str(), L"", MB_OK));
+    EXPECT_TRUE(user.sawDialog());
+    EXPECT_LE(shown.size(), 2001u);
+    if (c.cut) {
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.back(), L'\u2026');
+    }
+  }
+}
+
+TEST_F(MessageBoxHelpers, ATextWithinTheBoundIsShownWithoutAnEllipsis) {
+  std::wstring shown;
+  DialogUser user([&](const Dialog& dialog) {
+    shown = dialog.ShownText(L"RichTextBox_Text");
+    dialog.Click(L"Button_Ok");
+  });
+  EXPECT_EQ(IDOK, Brisa::ShowMessageBoxNoParent(L"Two &amp; three<br>lines", L"", MB_OK));
+  EXPECT_EQ(shown, L"Two & three\nlines");
+}
+
+}  // namespace

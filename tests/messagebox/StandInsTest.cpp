@@ -144,4 +144,23 @@ TEST(MessageMarkup, LinksAreNumberedInTextOrder) {
   EXPECT_EQ(L"see one and two.", Plain(markup));
 }
 
+TEST(MessageMarkup, ALongTextIsCutAtACharacterBoundaryWithAnEllipsis) {
+  using BrisaFactory::kMaxShownCharacters;
+  using BrisaFactory::LimitShownText;
+  // A surrogate pair straddling the bound is dropped whole, never halved.
+  std::wstring text(kMaxShownCharacters - 1, L'a');
+  text += L"\U0001F600tail";
+  Markup markup = ParseMarkup(L"<font bold=\"1\">" + text + L"</font><br>after");
+  EXPECT_TRUE(LimitShownText(&markup));
+  EXPECT_EQ(std::wstring(kMaxShownCharacters - 1, L'a') + L"\u2026", Plain(markup));
+
+  Markup exact = ParseMarkup(std::wstring(kMaxShownCharacters, L'b') + L"<br>");
+  EXPECT_FALSE(LimitShownText(&exact)) << "a text of exactly the bound stays whole";
+  EXPECT_EQ(std::wstring(kMaxShownCharacters, L'b') + L"|", Plain(exact));
+}
+
+TEST(MessageMarkup, UnclosedBracketsStayText) {
+  EXPECT_EQ(std::wstring(5000, L'<'), Plain(ParseMarkup(std::wstring(5000, L'<'))));
+}
+
 }  // namespace

@@ -14,6 +14,7 @@ using Microsoft::WRL::ComPtr;
 
 // Deeper documents are refused; configuration files are a few levels deep.
 constexpr UINT kMaxElementDepth = 64;
+constexpr wchar_t kTooDeep[] = L"nested deeper than 64 levels";
 
 using CreateXmlReaderFn = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
 
@@ -104,7 +105,9 @@ bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
   HRESULT hr = factory(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.GetAddressOf()), nullptr);
   if (FAILED(hr)) return fail(L"the XmlLite reader cannot be created", hr, 0, 0);
   reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
-  reader->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxElementDepth);
+  // XmlLite counts the text inside the deepest element as one level more:
+  // its bound is one above ours, so the element count below decides.
+  reader->SetProperty(XmlReaderProperty_MaxElementDepth, kMaxElementDepth + 1);
   hr = reader->SetInput(stream.Get());
   if (FAILED(hr)) return fail(L"the XML text cannot be read", hr, 0, 0);
 
@@ -122,6 +125,7 @@ bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
       return fail(L"not well-formed XML (unexpected end of the text)", MX_E_INPUTEND, mark.line, mark.column);
     last = mark;
     if (type == XmlNodeType_Element) {
+      if (open.size() >= kMaxElementDepth) return fail(kTooDeep, SC_E_MAXELEMENTDEPTH, mark.line, mark.column);
       Element element;
       const wchar_t* text = nullptr;
       reader->GetLocalName(&text, nullptr);
@@ -153,9 +157,10 @@ bool XmlTree::Parse(const std::vector<BYTE>& bytes, std::wstring& error) {
     UINT column = 0;
     reader->GetLineNumber(&line);
     reader->GetLinePosition(&column);
-    return fail(hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED) ? L"a DTD is not allowed in a configuration file"
-                                                               : L"not well-formed XML",
-                hr, line, column);
+    const wchar_t* what = L"not well-formed XML";
+    if (hr == static_cast<HRESULT>(WC_E_DTDPROHIBITED)) what = L"a DTD is not allowed in a configuration file";
+    if (hr == static_cast<HRESULT>(SC_E_MAXELEMENTDEPTH)) what = kTooDeep;
+    return fail(what, hr, line, column);
   }
   if (!open.empty()) return fail(L"not well-formed XML (unclosed element)", MX_E_INPUTEND, last.line, last.column);
   if (m_elements.empty()) return fail(L"no root element", E_FAIL, 0, 0);

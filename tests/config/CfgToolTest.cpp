@@ -66,6 +66,15 @@ TEST_F(CfgToolTest, ExplainsEveryFailure) {
   damaged[damaged.size() - 20] ^= 0x01;
   const std::wstring damagedPath = m_dir.Write(L"damaged.cfg", damaged);
   const std::wstring badXml = m_dir.Write(L"bad.xml", "<CommonConfig><notice></CommonConfig>");
+  // "\xE9" is Latin-1, not UTF-8: the reader would show another character.
+  const std::wstring latin1Utf8 =
+      m_dir.Write(L"latin1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CommonConfig><a>caf\xE9</a></CommonConfig>");
+  const std::wstring latin1Default = m_dir.Write(L"latin1-default.xml", "<CommonConfig><a>caf\xE9</a></CommonConfig>");
+  const std::wstring overlong = m_dir.Write(L"overlong.xml", "<CommonConfig><a>\xC0\xAF</a></CommonConfig>");
+  std::string nested;
+  for (int i = 0; i < 65; ++i) nested += "<a>";
+  for (int i = 0; i < 65; ++i) nested += "</a>";
+  const std::wstring deep = m_dir.Write(L"deep.xml", nested);
 
   struct FailureCase {
     std::wstring arguments;
@@ -85,6 +94,11 @@ TEST_F(CfgToolTest, ExplainsEveryFailure) {
       {L"get " + Quote(m_sealed) + L" a --key", 1, "--key needs a value"},
       {L"get " + Quote(m_sealed) + L" a --plain --key k", 1, "--plain takes no key"},
       {L"rewrite a b", 1, "usage:"},
+      {L"encrypt " + Quote(latin1Utf8) + L" " + Quote(m_dir.Child(L"latin.cfg")), 6,
+       "byte 58 is not UTF-8, but the file is read as UTF-8"},
+      {L"encrypt " + Quote(latin1Default) + L" " + Quote(m_dir.Child(L"latin.cfg")), 6, "is not UTF-8"},
+      {L"encrypt " + Quote(overlong) + L" " + Quote(m_dir.Child(L"latin.cfg")), 6, "is not UTF-8"},
+      {L"encrypt " + Quote(deep) + L" " + Quote(m_dir.Child(L"deep.cfg")), 6, "nested deeper than 64 levels"},
   };
   for (const FailureCase& c : cases) {
     const ChildResult result = Run(c.arguments);
@@ -92,7 +106,17 @@ TEST_F(CfgToolTest, ExplainsEveryFailure) {
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
   }
   EXPECT_FALSE(FileExistsAt(m_dir.Child(L"bad.cfg")));
+  EXPECT_FALSE(FileExistsAt(m_dir.Child(L"latin.cfg")));
   EXPECT_FALSE(FileExistsAt(m_dir.Child(L"x.xml")));
+}
+
+TEST_F(CfgToolTest, SealsSixtyFourLevelsOfNesting) {
+  std::string nested;
+  for (int i = 0; i < 64; ++i) nested += "<a>";
+  nested += "x";
+  for (int i = 0; i < 64; ++i) nested += "</a>";
+  const std::wstring deepest = m_dir.Write(L"deepest.xml", nested);
+  EXPECT_EQ(Run(L"encrypt " + Quote(deepest) + L" " + Quote(m_dir.Child(L"deepest.cfg"))).exitCode, 0u);
 }
 
 TEST_F(CfgToolTest, AFailedEncryptionLeavesTheExistingFileAsItWas) {

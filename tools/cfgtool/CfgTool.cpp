@@ -10,6 +10,7 @@
 // launcher does for files opened without a key.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -171,6 +172,59 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& erro
   return true;
 }
 
+// True when the launcher reads the bytes as UTF-8: a UTF-8 byte order mark,
+// or no UTF-16 one and an XML declaration without an encoding or with
+// "utf-8" (the XML default).
+bool ReadAsUtf8(const std::vector<BYTE>& bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return true;
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+    return false;
+  const std::string head(bytes.begin(), bytes.begin() + (bytes.size() < 200 ? bytes.size() : 200));
+  if (head.compare(0, 5, "<?xml") != 0) return true;
+  const size_t end = head.find("?>");
+  const std::string declaration = head.substr(0, end);
+  const size_t encoding = declaration.find("encoding");
+  if (encoding == std::string::npos) return true;
+  const size_t quote = declaration.find_first_of("\"'", encoding);
+  if (quote == std::string::npos) return true;
+  const size_t close = declaration.find(declaration[quote], quote + 1);
+  std::string name = declaration.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1);
+  for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return name == "utf-8" || name == "utf8";
+}
+
+// The offset of the first byte that does not belong to well-formed UTF-8
+// (no overlong forms, no surrogates, nothing above U+10FFFF), or npos.
+size_t FirstInvalidUtf8(const std::vector<BYTE>& bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const BYTE lead = bytes[i];
+    size_t length;
+    unsigned long minimum;
+    unsigned long value;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2, minimum = 0x80, value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, minimum = 0x800, value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, minimum = 0x10000, value = lead & 0x07;
+    } else {
+      return i;
+    }
+    if (i + length > bytes.size()) return i;
+    for (size_t k = 1; k < length; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return i;
+      value = (value << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return i;
+    i += length;
+  }
+  return std::string::npos;
+}
+
 int Encrypt(const Options& options) {
   const std::wstring& input = options.operands[0];
   const std::wstring& output = options.operands[1];
@@ -182,6 +236,11 @@ int Encrypt(const Options& options) {
   XmlTree tree;
   std::wstring error;
   if (!tree.Parse(plain, error)) return Fail(kExitBadXml, input + L": " + error);
+  // The reader would silently turn such bytes into other characters.
+  const size_t invalid = ReadAsUtf8(plain) ? FirstInvalidUtf8(plain) : std::string::npos;
+  if (invalid != std::string::npos)
+    return Fail(kExitBadXml, input + L": byte " + std::to_wstring(invalid) +
+                                 L" is not UTF-8, but the file is read as UTF-8 (its declaration or the XML default)");
   std::vector<BYTE> sealed;
   const CfgStatus status = SealConfig(options.key, plain, sealed);
   if (status != CfgStatus::kOk) return Fail(kExitCrypto, DescribeCfgStatus(status));

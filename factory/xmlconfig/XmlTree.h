@@ -28,13 +28,20 @@ class XmlTree {
   // as long as the tree is neither parsed again nor destroyed.
   const wchar_t* Find(const wchar_t* path) const;
 
- private:
+  // One element as read: attributes in document order, text trimmed,
+  // children as indexes for At().
   struct Element {
     std::wstring name;
     std::vector<std::pair<std::wstring, std::wstring>> attributes;
     std::wstring text;
     std::vector<size_t> children;
   };
+  // For documents walked element by element: the root (null before a
+  // successful Parse) and the element a child index names.
+  const Element* Root() const { return m_elements.empty() ? nullptr : &m_elements[0]; }
+  const Element& At(size_t index) const { return m_elements[index]; }
+
+ private:
   struct Step {
     std::wstring name;
     std::wstring attribute;  // empty: no filter

@@ -1,0 +1,124 @@
+#include "Staging.h"
+
+#include <bcrypt.h>
+
+#include <vector>
+
+#include "util/ScopedHandle.h"
+
+namespace VexoManifest {
+namespace {
+
+constexpr DWORD kHashBlockBytes = 1024 * 1024;
+constexpr DWORD kMd5Bytes = 16;
+
+std::wstring Join(const std::wstring& a, const std::wstring& b) {
+  if (a.empty()) return b;
+  if (a.back() == L'\\' || a.back() == L'/') return a + b;
+  return a + L"\\" + b;
+}
+
+std::wstring Fitting(std::wstring path) { return path.size() < MAX_PATH ? path : std::wstring(); }
+
+}  // namespace
+
+std::wstring StagingRoot(const std::wstring& gameDir) {
+  if (gameDir.empty()) return std::wstring();
+  return Fitting(Join(gameDir, kStagingFolderName));
+}
+
+std::wstring StagedFilePath(const std::wstring& gameDir, const std::wstring& versionKey,
+                            const std::wstring& relativePath) {
+  const std::wstring root = StagingRoot(gameDir);
+  if (root.empty() || versionKey.empty() || relativePath.empty()) return std::wstring();
+  // Room for the partial download's suffix, so a staged path always has one.
+  const std::wstring path = Join(Join(root, versionKey), relativePath);
+  return path.size() + wcslen(kPartSuffix) < MAX_PATH ? path : std::wstring();
+}
+
+std::wstring PartFilePath(const std::wstring& stagedPath) {
+  if (stagedPath.empty()) return std::wstring();
+  return Fitting(stagedPath + kPartSuffix);
+}
+
+std::wstring BackupFilePath(const std::wstring& gameDir, const std::wstring& versionKey,
+                            const std::wstring& relativePath) {
+  const std::wstring root = StagingRoot(gameDir);
+  if (root.empty() || versionKey.empty() || relativePath.empty()) return std::wstring();
+  return Fitting(Join(Join(Join(root, kBackupFolderName), versionKey), relativePath));
+}
+
+std::wstring ClientBackFilePath(const std::wstring& gameDir, const std::wstring& relativePath) {
+  if (gameDir.empty() || relativePath.empty()) return std::wstring();
+  return Fitting(Join(Join(gameDir, kClientBackFolderName), relativePath));
+}
+
+std::wstring InstalledFilePath(const std::wstring& gameDir, const std::wstring& relativePath) {
+  if (gameDir.empty() || relativePath.empty()) return std::wstring();
+  return Fitting(Join(gameDir, relativePath));
+}
+
+bool FileMd5(const std::wstring& path, std::wstring& hex, const std::atomic<bool>* stop) {
+  hex.clear();
+  Brisa::ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) return false;
+  BCRYPT_ALG_HANDLE provider = nullptr;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&provider, BCRYPT_MD5_ALGORITHM, nullptr, 0))) return false;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  bool ok = BCRYPT_SUCCESS(BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0));
+  std::vector<BYTE> block(kHashBlockBytes);
+  while (ok) {
+    if (stop != nullptr && stop->load()) {
+      ok = false;
+      break;
+    }
+    DWORD read = 0;
+    if (!ReadFile(file.get(), block.data(), kHashBlockBytes, &read, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (read == 0) break;
+    ok = BCRYPT_SUCCESS(BCryptHashData(hash, block.data(), read, 0));
+  }
+  BYTE digest[kMd5Bytes] = {};
+  if (ok) ok = BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, kMd5Bytes, 0));
+  if (hash != nullptr) BCryptDestroyHash(hash);
+  BCryptCloseAlgorithmProvider(provider, 0);
+  if (!ok) return false;
+  static const wchar_t kHex[] = L"0123456789abcdef";
+  for (BYTE b : digest) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return true;
+}
+
+bool FileMatches(const std::wstring& path, const FileEntry& entry, const std::atomic<bool>* stop) {
+  if (path.empty()) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (size != entry.size) return false;
+  std::wstring md5;
+  return FileMd5(path, md5, stop) && md5 == entry.md5;
+}
+
+bool IsStagedFileVerified(const std::wstring& gameDir, const std::wstring& versionKey, const FileEntry& entry,
+                          const std::atomic<bool>* stop) {
+  return FileMatches(StagedFilePath(gameDir, versionKey, entry.path), entry, stop);
+}
+
+bool CreateParentFolders(const std::wstring& filePath) {
+  const size_t cut = filePath.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut == 0) return true;
+  const std::wstring parent = filePath.substr(0, cut);
+  const DWORD attributes = GetFileAttributesW(parent.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (parent.size() == 2 && parent[1] == L':') return false;
+  if (!CreateParentFolders(parent)) return false;
+  return CreateDirectoryW(parent.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace VexoManifest

@@ -1,0 +1,55 @@
+#pragma once
+// The staging folder inside the game folder, where versions are downloaded
+// before they are installed, shared by the version updater and the background
+// downloader (which pre-downloads the next version into the same place):
+//
+//   <game>\VexoUpdate\<version key>\<path>            a staged file, complete
+//   <game>\VexoUpdate\<version key>\<path>.vexopart   its partial download
+//   <game>\VexoUpdate\~backup\<version key>\<path>    a file an install replaced,
+//                                                     kept until the version is in
+//   <game>\ClientBack\<path>                          launcher files waiting for
+//                                                     the self-update assistant
+//
+// A staged file counts only once its size and MD5 match the manifest
+// (IsStagedFileVerified); anything else in the folder is a leftover that a
+// download may resume or overwrite. Every path function answers "" when the
+// result would not fit MAX_PATH, so no caller works on a cut path.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "VersionManifest.h"
+
+namespace VexoManifest {
+
+constexpr wchar_t kStagingFolderName[] = L"VexoUpdate";
+constexpr wchar_t kBackupFolderName[] = L"~backup";
+constexpr wchar_t kClientBackFolderName[] = L"ClientBack";
+constexpr wchar_t kPartSuffix[] = L".vexopart";
+
+std::wstring StagingRoot(const std::wstring& gameDir);
+std::wstring StagedFilePath(const std::wstring& gameDir, const std::wstring& versionKey,
+                            const std::wstring& relativePath);
+std::wstring PartFilePath(const std::wstring& stagedPath);
+std::wstring BackupFilePath(const std::wstring& gameDir, const std::wstring& versionKey,
+                            const std::wstring& relativePath);
+std::wstring ClientBackFilePath(const std::wstring& gameDir, const std::wstring& relativePath);
+std::wstring InstalledFilePath(const std::wstring& gameDir, const std::wstring& relativePath);
+
+// The MD5 digest of a file as 32 lowercase hex digits (BCrypt). False when the
+// file cannot be read or `stop` became true meanwhile.
+bool FileMd5(const std::wstring& path, std::wstring& hex, const std::atomic<bool>* stop = nullptr);
+
+// True when the file at `path` has exactly the entry's size and MD5.
+bool FileMatches(const std::wstring& path, const FileEntry& entry, const std::atomic<bool>* stop = nullptr);
+
+// "This staged file is already complete and verified": StagedFilePath of the
+// entry matches it.
+bool IsStagedFileVerified(const std::wstring& gameDir, const std::wstring& versionKey, const FileEntry& entry,
+                          const std::atomic<bool>* stop = nullptr);
+
+// Creates every missing folder above `filePath`; false when one cannot be made.
+bool CreateParentFolders(const std::wstring& filePath);
+
+}  // namespace VexoManifest

@@ -22,7 +22,13 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 180
 
-demo: build
+# The demo shows one line for the build; set-up and compiler output go to its log.
+BUILD_LOG = $(BUILD)/build.log
+demo:
+	@mkdir -p $(BUILD)
+	@printf 'build: set-up and build (output in %s) ... ' '$(BUILD_LOG)'; \
+	if $(MAKE) --no-print-directory build JOBS=$(JOBS) >'$(BUILD_LOG)' 2>&1; then echo done; \
+	else echo FAILED; echo "build: the last lines of $(BUILD_LOG):"; tail -n 25 '$(BUILD_LOG)'; exit 1; fi
 	@$(WINE_RUN) $(BUILD)/bin/launcher-host.exe demo
 
 bench: build

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "DemoGame.h"
+
 void RecordingFixerSink::OnCheckProgress(ULONGLONG, int stage, int value) {
   report.checkProgress.emplace_back(stage, value);
   Draw(stage == 1 ? L"check list" : L"checking  ", value, false);
@@ -22,7 +24,10 @@ void RecordingFixerSink::OnCheckFinished(ULONGLONG, int result, const wchar_t* m
   report.brokenCount = brokenCount;
   if (broken != nullptr) report.broken = *broken;
   report.checkCurrentFile = currentFile ? currentFile : L"";
-  Draw(L"checking  ", 100, true);
+  if (result == 0)
+    Draw(L"checking  ", 100, true);
+  else
+    EndLine();
   if (onEvent) onEvent();
 }
 
@@ -31,7 +36,10 @@ void RecordingFixerSink::OnFixFinished(ULONGLONG, int result, const wchar_t* mes
   report.fixResult = result;
   report.fixMessage = message ? message : L"";
   report.fixCurrentFile = currentFile ? currentFile : L"";
-  Draw(L"fixing    ", report.fixProgress.empty() ? 0 : report.fixProgress.back(), true);
+  if (result == 0)
+    Draw(L"fixing    ", 100, true);
+  else
+    EndLine();
   if (onEvent) onEvent();
 }
 
@@ -43,6 +51,12 @@ void RecordingFixerSink::Draw(const wchar_t* phase, int percent, bool done) {
   for (int i = 0; i < 30; ++i) bar[i] = i < percent * 30 / 100 ? L'#' : L'.';
   bar[30] = L'\0';
   fwprintf(stdout, L"\r  %ls [%ls] %3d%%%ls", phase, bar, percent, done ? L"\n" : L"");
+  fflush(stdout);
+}
+
+void RecordingFixerSink::EndLine() {
+  if (!m_showProgress) return;
+  fwprintf(stdout, L"\n");
   fflush(stdout);
 }
 
@@ -82,4 +96,11 @@ bool FixerSession::Fix(DWORD timeoutMs) {
   m_sink.report.fixFinished = false;
   m_fixer->Fix();
   return PumpMessagesUntil([this] { return m_sink.report.fixFinished; }, timeoutMs);
+}
+
+TemporaryFolderKeeper::TemporaryFolderKeeper(const std::wstring& gameFolder)
+    : m_path(gameFolder + L"\\FIX_TEMP_DIR"), m_existedBefore(GetFileAttributesW(m_path.c_str()) != INVALID_FILE_ATTRIBUTES) {}
+
+TemporaryFolderKeeper::~TemporaryFolderKeeper() {
+  if (!m_existedBefore) demo::RemoveFolderTree(m_path);
 }

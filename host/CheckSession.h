@@ -44,6 +44,7 @@ class RecordingFixerSink : public Brisa::IGameFixerEvent {
 
  private:
   void Draw(const wchar_t* phase, int percent, bool done);
+  void EndLine();  // ends the progress line of a run that failed
   bool m_showProgress;
 };
 
@@ -58,6 +59,21 @@ struct CheckRequest {
   bool full = false;
   bool quoted = false;
   ULONGLONG gameId = 1;
+};
+
+// The fixer keeps its temporary folder "FIX_TEMP_DIR" in the game folder
+// after a check (a fix removes it). This removes it when the object goes,
+// unless it was there before.
+class TemporaryFolderKeeper {
+ public:
+  explicit TemporaryFolderKeeper(const std::wstring& gameFolder);
+  ~TemporaryFolderKeeper();
+  TemporaryFolderKeeper(const TemporaryFolderKeeper&) = delete;
+  TemporaryFolderKeeper& operator=(const TemporaryFolderKeeper&) = delete;
+
+ private:
+  std::wstring m_path;
+  bool m_existedBefore;
 };
 
 class FixerSession {

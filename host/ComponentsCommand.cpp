@@ -5,8 +5,21 @@
 
 #include "Command.h"
 #include "CoreModule.h"
+#include "DemoSummary.h"
+#include "interfaces/ComponentIds.h"
 
 namespace {
+
+// The module's components as a user knows them.
+const wchar_t* ComponentName(DWORD id) {
+  switch (id) {
+    case Brisa::kUpdateId: return L"update orchestrator CUpdate";
+    case Brisa::kGameFixerId: return L"game file fixer GameFixer";
+    case Brisa::kVexoMessageBoxId: return L"message box CVexoMessageBox";
+    case Brisa::kDownloadWrapperId: return L"download wrapper CDownloadwrapper";
+    default: return L"unknown component";
+  }
+}
 
 int RunComponents(const HostArgs&) {
   CoreModule module;
@@ -21,17 +34,18 @@ int RunComponents(const HostArgs&) {
   for (DWORD id : ids) {
     Brisa::IComponent* component = module.Create(id);
     if (component == nullptr || component->GetComponentID() != id) {
-      fwprintf(stdout, L"component %lu: creation failed\n", id);
+      fwprintf(stdout, L"  %-34ls id %-9lu could not be created\n", ComponentName(id), id);
       ++failures;
       continue;
     }
-    fwprintf(stdout, L"component %lu: created, id %lu\n", id, component->GetComponentID());
+    fwprintf(stdout, L"  %-34ls id %-9lu created and released\n", ComponentName(id), id);
     component->Release(TRUE);
   }
   module.FreeMap();
   const bool idle = module.CanUnloadNow();
-  fwprintf(stdout, L"components: %lu listed, %d failed, module %ls\n", count, failures,
-           idle ? L"can unload" : L"still has live components");
+  fwprintf(stdout, L"components: %lu listed, %d could not be created, the module %ls\n", count, failures,
+           idle ? L"can be unloaded (nothing left alive)" : L"still has live components");
+  if (failures == 0 && idle) DemoSummary::Add(std::to_wstring(count) + L" components created and released");
   return failures == 0 && idle ? 0 : 1;
 }
 

@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "DemoGame.h"
 #include "DemoSummary.h"
+#include "FixerResults.h"
 
 namespace {
 
@@ -58,26 +59,43 @@ int RunDemo(const HostArgs&) {
     } else {
       fwprintf(stdout, L"sample game: %u files in %ls, served from %ls\n", static_cast<unsigned>(files.size()),
                game.c_str(), server.BaseUrl().c_str());
+      fwprintf(stdout, L"damaged 4 of them: bin\\engine.dll changed, data\\sounds.bank shortened, "
+                       L"data\\maps\\town.map deleted,\n  data\\ui pack.dat changed and made read-only\n");
+      fwprintf(stdout, L"first check (pipe list, full check by MD5 and size):\n");
       CheckRequest request{game, published.pipeListUrl, published.pipeListMd5, published.pipeBaseUrl, true, false, 7};
       FixerSession first(module, true);
       const bool checked = first.Check(request);
       const FixerReport& report = first.report();
-      fwprintf(stdout, L"check: result %d, %d broken\n", report.checkResult, report.brokenCount);
+      if (!checked)
+        fwprintf(stdout, L"  no answer from the fixer\n");
+      else if (report.checkResult != 0)
+        fwprintf(stdout, L"  check failed: %ls\n", FixerResultInWords(report.checkResult).c_str());
+      else
+        fwprintf(stdout, L"  %d broken file(s)\n", report.brokenCount);
       for (DWORD i = 0; i < report.broken.dwCount; ++i) fwprintf(stdout, L"  broken: %ls\n", report.broken.szPaths[i]);
       const int broken = report.brokenCount;
       const int intactBefore = CountIntact(game, files);
-      bool fixed = checked && report.checkResult == 0 && (broken == 0 || first.Fix());
-      if (broken != 0) fwprintf(stdout, L"fix: result %d (%ls)\n", report.fixResult, report.fixMessage.c_str());
-      fixed = fixed && (broken == 0 || report.fixResult == 0);
+      bool fixed = checked && report.checkResult == 0;
+      if (fixed && broken != 0) {
+        fwprintf(stdout, L"fix (downloads the broken files from the server and moves them into place):\n");
+        fixed = first.Fix() && report.fixResult == 0;
+        if (report.fixFinished && report.fixResult != 0)
+          fwprintf(stdout, L"  fix failed: %ls\n", FixerResultInWords(report.fixResult).c_str());
+      }
       const int repaired = CountIntact(game, files) - intactBefore;
+      if (fixed) fwprintf(stdout, L"  %d file(s) repaired\n", repaired);
 
       // Checked again with both list formats.
+      fwprintf(stdout, L"second check, pipe list:\n");
       FixerSession pipe(module, true);
       const bool pipeIntact = pipe.Check(request) && pipe.report().checkResult == 0 && pipe.report().brokenCount == 0;
+      fwprintf(stdout, L"  %ls\n", pipeIntact ? L"the game is intact" : L"still broken");
+      fwprintf(stdout, L"second check, quoted list:\n");
       CheckRequest quoted{game, published.quotedListUrl, published.quotedListMd5, published.quotedBaseUrl, true, true, 7};
       FixerSession quotedSession(module, true);
       const bool quotedIntact = quotedSession.Check(quoted) && quotedSession.report().checkResult == 0 &&
                                 quotedSession.report().brokenCount == 0;
+      fwprintf(stdout, L"  %ls\n", quotedIntact ? L"the game is intact" : L"still broken");
       const bool intact = fixed && pipeIntact && quotedIntact && CountIntact(game, files) == static_cast<int>(files.size());
       wchar_t phrase[200];
       _snwprintf(phrase, 199, L"%u files checked, %d found broken, %d fixed, second check %ls",

@@ -183,14 +183,49 @@ DemoFolder::DemoFolder(const wchar_t* prefix) {
 }
 
 DemoFolder::~DemoFolder() {
-  if (!m_created) return;
-  std::wstring from = m_path;
+  if (m_created) RemoveFolderTree(m_path);
+}
+
+bool RemoveFolderTree(const std::wstring& path) {
+  std::wstring from = path;
   from.push_back(L'\0');  // the list ends with two NULs
   SHFILEOPSTRUCTW operation = {};
   operation.wFunc = FO_DELETE;
   operation.pFrom = from.c_str();
   operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  SHFileOperationW(&operation);
+  return SHFileOperationW(&operation) == 0 || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool WriteSample(const std::wstring& folder, const std::vector<GameFile>& files, std::wstring* failedPath) {
+  const std::wstring www = folder + L"\\www";
+  const std::string pipeList = MakePipeList(files, L"Game", true);
+  const std::string quotedList = MakeQuotedList(files);
+  std::vector<std::pair<std::wstring, std::string>> outputs = {
+      {www + L"\\lists\\game.lst", pipeList},
+      {www + L"\\lists\\game.lst.md5", Md5Hex(pipeList)},
+      {www + L"\\lists\\game_quoted.lst", quotedList},
+      {www + L"\\lists\\game_quoted.lst.md5", Md5Hex(quotedList)},
+  };
+  // The server percent-decodes a request once: a served file is named as
+  // the decoded request path.
+  auto servedFile = [&www](const std::string& servedPath) {
+    std::wstring path = www + Widen(servedPath);
+    for (wchar_t& c : path)
+      if (c == L'/') c = L'\\';
+    return path;
+  };
+  for (const GameFile& file : files) {
+    outputs.emplace_back(folder + L"\\game\\" + file.path, file.content);
+    outputs.emplace_back(servedFile(ServedPath("/pipe", L"Game\\" + file.path, true)), file.content);
+    outputs.emplace_back(servedFile(ServedPath("/quoted", file.path, false)), file.content);
+  }
+  for (const auto& output : outputs) {
+    if (!WriteFileBytes(output.first, output.second)) {
+      *failedPath = output.first;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files) {

@@ -44,11 +44,23 @@ struct PublishedGame {
 // "/quoted/...".
 PublishedGame Publish(VexoHttp::HttpServer& server, const std::vector<GameFile>& files);
 
+// The sample as files, for trying the host by hand:
+//   <folder>\game\...                 the installed game
+//   <folder>\www\lists\game.lst        the pipe list, and game.lst.md5 its digest
+//   <folder>\www\lists\game_quoted.lst the quoted list, and game_quoted.lst.md5
+//   <folder>\www\pipe\Game\...         the files as the pipe list's downloads ask for them
+//   <folder>\www\quoted\...             the files as the quoted list's downloads ask for them
+// Serve <folder>\www (launcher-host serve) and check <folder>\game against it.
+// False on failure, with the path that could not be written in *failedPath.
+bool WriteSample(const std::wstring& folder, const std::vector<GameFile>& files, std::wstring* failedPath);
+
 // Writes the files into the game folder; false on failure.
 bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // The whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
+// Deletes a folder with everything in it (read-only files too); true when it is gone.
+bool RemoveFolderTree(const std::wstring& path);
 
 // A fresh folder "<temp><prefix><process id>_<tick>" for a demo step, removed
 // with everything in it when the object goes.

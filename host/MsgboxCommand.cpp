@@ -6,12 +6,15 @@
 // MS milliseconds as the window's close command would (for unattended runs).
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
 #include "Command.h"
 #include "CoreModule.h"
+#include "DemoSummary.h"
+#include "HostOptions.h"
 #include "interfaces/IVexoMessageBox.h"
 
 namespace {
@@ -27,48 +30,68 @@ struct MsgboxOptions {
   UINT closeAfterMs = 0;
 };
 
-bool ParseNumber(const std::wstring& text, UINT* value) {
+constexpr wchar_t kName[] = L"msgbox";
+constexpr int kMaxButtons = 4;
+
+// Decimal or 0x... hexadecimal, as a uType is written.
+bool ParseType(const std::wstring& text, UINT* value) {
   wchar_t* end = nullptr;
+  if (text.empty() || text[0] == L'-' || text[0] == L'+') return false;
+  errno = 0;
   const unsigned long number = wcstoul(text.c_str(), &end, 0);
-  if (text.empty() || end == nullptr || *end != L'\0') return false;
+  if (end == nullptr || *end != L'\0' || errno == ERANGE) return false;
   *value = static_cast<UINT>(number);
   return true;
 }
 
-void SplitButtons(const std::wstring& list, MsgboxOptions* options) {
+// Answers 0, or 2 after saying why the button list is refused.
+int SplitButtons(const std::wstring& list, MsgboxOptions* options) {
   size_t start = 0;
-  while (options->buttonCount < 4) {
+  options->buttonCount = 0;
+  for (;;) {
     const size_t comma = list.find(L',', start);
+    if (options->buttonCount == kMaxButtons)
+      return UsageError(kName, L"--ex takes at most %d buttons, \"%ls\" names more", kMaxButtons, list.c_str());
     options->buttons[options->buttonCount++] = list.substr(start, comma - start);
-    if (comma == std::wstring::npos) break;
+    if (comma == std::wstring::npos) return 0;
     start = comma + 1;
   }
 }
 
-bool ParseOptions(const HostArgs& args, MsgboxOptions* options) {
+// Answers 0, or 2 after saying why the command line is refused.
+int ParseOptions(const HostArgs& args, MsgboxOptions* options) {
+  std::wstring type, buttons, closeAfter;
   bool haveText = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::wstring& name = args[i];
-    if (i + 1 >= args.size()) return false;
-    const std::wstring& value = args[++i];
-    if (name == L"--text") {
-      options->text = value;
+  HostOptions reader(kName, args);
+  while (reader.More()) {
+    if (reader.Value(L"--text", &options->text)) {
       haveText = true;
-    } else if (name == L"--caption") {
-      options->caption = value;
-    } else if (name == L"--type") {
-      if (!ParseNumber(value, &options->type)) return false;
-      options->typeGiven = true;
-    } else if (name == L"--ex") {
-      options->extended = true;
-      SplitButtons(value, options);
-    } else if (name == L"--close-after") {
-      if (!ParseNumber(value, &options->closeAfterMs)) return false;
-    } else {
-      return false;
+      continue;
     }
+    if (reader.Value(L"--caption", &options->caption) || reader.Value(L"--type", &type) ||
+        reader.Value(L"--ex", &buttons) || reader.Value(L"--close-after", &closeAfter))
+      continue;
+    return reader.RejectUnknown();
   }
-  return haveText;
+  if (!reader.ok()) return 2;
+  if (!haveText) return UsageError(kName, L"--text is required");
+  if (!type.empty()) {
+    if (!ParseType(type, &options->type))
+      return UsageError(kName, L"--type \"%ls\" is not a number (decimal or 0x...)", type.c_str());
+    options->typeGiven = true;
+  }
+  if (!buttons.empty()) {
+    options->extended = true;
+    if (SplitButtons(buttons, options) != 0) return 2;
+  }
+  if (!closeAfter.empty()) {
+    unsigned long long milliseconds = 0;
+    if (!ParseUnsigned(closeAfter, 0x7FFFFFFF, &milliseconds))
+      return UsageError(kName, L"--close-after \"%ls\" is not a number of milliseconds (0 or more)",
+                        closeAfter.c_str());
+    options->closeAfterMs = static_cast<UINT>(milliseconds);
+  }
+  return 0;
 }
 
 BOOL CALLBACK CloseThreadWindow(HWND window, LPARAM) {
@@ -81,7 +104,22 @@ void CALLBACK CloseBoxTimer(HWND, UINT, UINT_PTR timer, DWORD) {
   EnumThreadWindows(GetCurrentThreadId(), &CloseThreadWindow, 0);
 }
 
-int Show(const MsgboxOptions& options) {
+// What an answer means: the standard box answers like the Windows message box,
+// the extended one with the number of its button.
+std::wstring AnswerMeaning(const MsgboxOptions& options, int answer) {
+  if (answer == 0) return L"closed without pressing a button";
+  if (options.extended) {
+    if (answer >= 1 && answer <= options.buttonCount) return L"button " + std::to_wstring(answer) + L" \"" +
+                                                            options.buttons[answer - 1] + L"\"";
+    return L"an unexpected answer";
+  }
+  static const wchar_t* const kStandard[] = {nullptr,  L"OK",    L"Cancel", L"Abort",    L"Retry",   L"Ignore",
+                                             L"Yes",   L"No",    nullptr,   nullptr,     L"Try Again", L"Continue"};
+  if (answer > 0 && answer < 12 && kStandard[answer] != nullptr) return kStandard[answer];
+  return L"an unexpected answer";
+}
+
+int Show(const MsgboxOptions& options, int* answerOut = nullptr) {
   CoreModule module;
   if (!module.loaded()) {
     fwprintf(stderr, L"msgbox: cannot load VexoCore.dll (error %lu)\n", module.error());
@@ -103,28 +141,33 @@ int Show(const MsgboxOptions& options) {
     answer = box->DoModal(nullptr, options.text.c_str(), options.caption.c_str(), options.type, FALSE);
   }
   box->Release(FALSE);
-  fwprintf(stdout, L"msgbox: answer %d\n", answer);
+  fwprintf(stdout, L"msgbox: answer %d (%ls)\n", answer, AnswerMeaning(options, answer).c_str());
   fflush(stdout);
+  if (answerOut != nullptr) *answerOut = answer;
   return 0;
 }
 
 int RunMsgbox(const HostArgs& args) {
   MsgboxOptions options;
-  if (!ParseOptions(args, &options)) {
-    fwprintf(stderr, L"usage: msgbox --text T [--caption C] [--type N] [--ex B1,B2,B3,B4] [--close-after MS]\n");
-    return 2;
-  }
+  if (ParseOptions(args, &options) != 0) return 2;
   return Show(options);
 }
 
-// The demo shows a box and closes it by its window's close command: an MB_OK
-// box closed that way answers 0.
+// The demo shows a box and closes it by its window's close command, as
+// nobody is there to press OK: an MB_OK box closed that way answers 0.
 int RunMsgboxDemo(const HostArgs&) {
   MsgboxOptions options;
   options.text = L"<font>The launcher is up to date.<br>Press OK to go on.</font>";
   options.caption = L"Demo";
   options.closeAfterMs = 500;
-  return Show(options);
+  fwprintf(stdout, L"showing an OK box \"%ls\"; nobody can press OK here, so the demo closes it after %u ms\n"
+                   L"as its window's close button would (answer 0 means: closed without pressing a button)\n",
+           options.caption.c_str(), options.closeAfterMs);
+  fflush(stdout);
+  int answer = -1;
+  if (Show(options, &answer) != 0 || answer != 0) return 1;
+  DemoSummary::Add(L"a message box was shown and closed unattended (answer 0)");
+  return 0;
 }
 
 const HostCommand g_msgbox(L"msgbox",

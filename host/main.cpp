@@ -5,9 +5,22 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "CoreModule.h"
 #include "DemoSummary.h"
 
 namespace {
+
+// Where the log component writes this process's lines: "[Log] Folder" of the
+// registry file beside the host (default "log"), "<program>_<process id>.log".
+std::wstring ThisProcessLogPath() {
+  const std::wstring directory = HostDirectory();
+  wchar_t folder[MAX_PATH] = {};
+  GetPrivateProfileStringW(L"Log", L"Folder", L"log", folder, MAX_PATH, (directory + L"Brisa.ini").c_str());
+  std::wstring path = folder[0] != L'\0' ? folder : L"log";
+  const bool absolute = path.size() > 1 && (path[1] == L':' || (path[0] == L'\\' && path[1] == L'\\'));
+  if (!absolute) path = directory + path;
+  return path + L"\\launcher-host_" + std::to_wstring(GetCurrentProcessId()) + L".log";
+}
 
 void PrintUsage(FILE* out) {
   fwprintf(out, L"usage: launcher-host <command> [options]\ncommands:\n");
@@ -36,6 +49,7 @@ int RunDemo() {
     fflush(stdout);
   }
   fwprintf(stdout, L"\n%ls\n", DemoSummary::Line().c_str());
+  fwprintf(stdout, L"logs: the module's log of this run is %ls\n", ThisProcessLogPath().c_str());
   fflush(stdout);
   return failures == 0 ? 0 : 1;
 }
@@ -59,5 +73,9 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   HostArgs args(argv + 2, argv + argc);
+  if (args.size() == 1 && (args[0] == L"--help" || args[0] == L"-h")) {
+    fwprintf(stdout, L"usage: launcher-host %ls\n", it->second.usage);
+    return 0;
+  }
   return it->second.run(args);
 }

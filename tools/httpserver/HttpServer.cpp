@@ -160,7 +160,7 @@ HttpServer::~HttpServer() {
   if (m_wsaStarted) WSACleanup();
 }
 
-bool HttpServer::Start() {
+bool HttpServer::Start(USHORT port) {
   if (m_listener != INVALID_SOCKET || m_stopEvent == nullptr) return false;
   if (!m_wsaStarted) {
     WSADATA data;
@@ -172,7 +172,7 @@ bool HttpServer::Start() {
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(port);
   int size = sizeof(address);
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 64) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {

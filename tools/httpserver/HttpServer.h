@@ -37,8 +37,9 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Listens on 127.0.0.1 with a port the system chooses; false on failure.
-  bool Start();
+  // Listens on 127.0.0.1 at `port`, or at a port the system chooses when it
+  // is 0; false on failure (for example a port in use).
+  bool Start(USHORT port = 0);
   void Stop();
 
   USHORT Port() const { return m_port; }

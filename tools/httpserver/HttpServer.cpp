@@ -107,12 +107,34 @@ bool SendAll(SOCKET socket, const char* data, size_t size) {
   return true;
 }
 
+std::string Hex(size_t value) {
+  char text[32];
+  _snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(value));
+  text[sizeof(text) - 1] = '\0';
+  return text;
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+  Brisa::ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+  std::string bytes;
+  LARGE_INTEGER size = {};
+  if (!file.valid() || !GetFileSizeEx(file.get(), &size) || size.QuadPart > (1 << 30)) return bytes;
+  bytes.resize(static_cast<size_t>(size.QuadPart));
+  DWORD read = 0;
+  if (!bytes.empty() && (!ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                         read != bytes.size()))
+    bytes.clear();
+  return bytes;
+}
+
 }  // namespace
 
 struct HttpServer::Request {
   std::string method;
   std::string path;
   bool keepAlive = true;
+  long long rangeStart = -1;  // "Range: bytes=N-"
 };
 
 // What a path answers: a status, headers, and a body from memory or a file.
@@ -322,6 +344,8 @@ void HttpServer::Serve(SOCKET socket) {
       if (name == "connection") request.keepAlive = value.find("close") == std::string::npos &&
                                                     (request.keepAlive || value.find("keep-alive") == 0);
       if (name == "content-length") requestBody = _atoi64(value.c_str());
+      if (name == "range" && value.compare(0, 6, "bytes=") == 0 && value.back() == '-')
+        request.rangeStart = _atoi64(value.c_str() + 6);
     }
     // A request body is read and dropped.
     while (requestBody > static_cast<long long>(buffer.size())) {
@@ -379,6 +403,13 @@ bool HttpServer::HandleRequest(SOCKET socket, const Request& request) {
     auto found = m_faults.find(request.path);
     if (found != m_faults.end()) fault = found->second;
   }
+  if (fault.neverAnswer) {
+    // Silent until the server stops or the client gives up.
+    char scratch[512];
+    while (ReceiveSome(socket, scratch, sizeof(scratch), [this] { return WaitStopped(0); }) > 0) {
+    }
+    return false;
+  }
   Answer answer;
   if (request.method != "GET" && request.method != "HEAD") {
     answer.status = 405;
@@ -392,26 +423,92 @@ bool HttpServer::HandleRequest(SOCKET socket, const Request& request) {
     answer = Resolve(request.path);
   }
 
-  const long long announced = fault.announcedLength >= 0 ? fault.announcedLength : answer.length;
+  // The part of the body a Range request asks for.
+  long long offset = 0;
+  std::string rangeLine;
+  if (answer.status == 200 && request.rangeStart >= 0 && !fault.ignoreRange) {
+    if (request.rangeStart >= answer.length) {
+      answer = Answer();
+      answer.status = 416;
+      answer.contentType = "text/plain";
+      rangeLine = "Content-Range: bytes */" + std::to_string(Resolve(request.path).length) + "\r\n";
+    } else {
+      offset = request.rangeStart;
+      rangeLine = "Content-Range: bytes " + std::to_string(offset) + "-" + std::to_string(answer.length - 1) + "/" +
+                  std::to_string(answer.length) + "\r\n";
+      answer.status = 206;
+    }
+  }
+  const long long length = answer.length - offset;
+
+  const bool hostile = fault.headByteDelayMs != 0 || !fault.framingHeaders.empty() ||
+                       fault.chunked != Fault::Chunked::kNone;
+  const long long announced = fault.announcedLength >= 0 ? fault.announcedLength : length;
   // A body shorter than announced can only end with the connection.
-  const bool keepAlive = request.keepAlive && m_keepAlive && fault.dropAfterBytes < 0 && announced <= answer.length;
-  char head[1024];
-  int headLength = _snprintf(head, sizeof(head) - 1,
-                             "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %lld\r\nConnection: %s\r\n%s%s%s\r\n",
-                             answer.status, ReasonPhrase(answer.status), answer.contentType.c_str(), announced,
-                             keepAlive ? "keep-alive" : "close", answer.location.empty() ? "" : "Location: ",
-                             answer.location.c_str(), answer.location.empty() ? "" : "\r\n");
-  if (headLength < 0 || !SendAll(socket, head, static_cast<size_t>(headLength))) return false;
+  const bool keepAlive = request.keepAlive && m_keepAlive && fault.dropAfterBytes < 0 && announced <= length &&
+                         !hostile;
+  std::string framing;
+  if (fault.chunked != Fault::Chunked::kNone) {
+    framing = "Transfer-Encoding: chunked\r\n";
+  } else if (!fault.framingHeaders.empty()) {
+    framing = fault.framingHeaders;
+  } else {
+    framing = "Content-Length: " + std::to_string(announced) + "\r\n";
+  }
+  std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + ReasonPhrase(answer.status) +
+                     "\r\nContent-Type: " + answer.contentType + "\r\n" + framing + rangeLine +
+                     "Connection: " + (keepAlive ? "keep-alive" : "close") + "\r\n";
+  if (!answer.location.empty()) head += "Location: " + answer.location + "\r\n";
+  head += "\r\n";
+  if (!SendHead(socket, head, fault)) return false;
   if (request.method == "HEAD") return keepAlive;
 
-  long long toSend = std::min(announced, answer.length);
+  if (fault.chunked != Fault::Chunked::kNone) {
+    SendChunked(socket, answer, fault);
+    shutdown(socket, SD_SEND);
+    return false;
+  }
+  long long toSend = std::min(announced, length);
+  if (!fault.framingHeaders.empty()) toSend = length;
   if (fault.dropAfterBytes >= 0) toSend = std::min(toSend, fault.dropAfterBytes);
-  if (!SendBody(socket, answer, fault, toSend)) return false;
+  if (!SendBody(socket, answer, fault, offset, toSend)) return false;
   if (!keepAlive) shutdown(socket, SD_SEND);
   return keepAlive;
 }
 
-bool HttpServer::SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long length) {
+bool HttpServer::SendHead(SOCKET socket, const std::string& head, const Fault& fault) {
+  if (fault.headByteDelayMs == 0) return SendAll(socket, head.data(), head.size());
+  for (char c : head) {
+    if (!SendAll(socket, &c, 1) || WaitStopped(fault.headByteDelayMs)) return false;
+  }
+  return true;
+}
+
+// The body in chunks of `chunkSize`, spoilt as the fault says.
+bool HttpServer::SendChunked(SOCKET socket, const Answer& answer, const Fault& fault) {
+  const std::string body = answer.file.empty() ? answer.body : ReadWholeFile(answer.file);
+  const size_t chunkSize = std::max<DWORD>(fault.chunkSize, 1);
+  bool first = true;
+  for (size_t offset = 0; offset < body.size(); offset += chunkSize) {
+    if (fault.chunkDelayMs != 0 && WaitStopped(fault.chunkDelayMs)) return false;
+    const size_t size = std::min(chunkSize, body.size() - offset);
+    std::string chunk = Hex(size) + "\r\n";
+    if (first && fault.chunked == Fault::Chunked::kCutMidChunk) {
+      chunk += body.substr(offset, size / 2);
+      return SendAll(socket, chunk.data(), chunk.size());
+    }
+    chunk += body.substr(offset, size);
+    if (first && fault.chunked == Fault::Chunked::kChunkLongerThanSaid) chunk += std::string(10, 'X');
+    chunk += "\r\n";
+    if (!SendAll(socket, chunk.data(), chunk.size())) return false;
+    first = false;
+  }
+  if (fault.chunked == Fault::Chunked::kCutBeforeLastChunk) return true;
+  static const char kLastChunk[] = "0\r\n\r\n";
+  return SendAll(socket, kLastChunk, sizeof(kLastChunk) - 1);
+}
+
+bool HttpServer::SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long start, long long length) {
   const size_t chunkSize = std::max<DWORD>(fault.chunkSize, 1);
   Brisa::ScopedHandle file(answer.file.empty()
                                ? INVALID_HANDLE_VALUE
@@ -419,6 +516,11 @@ bool HttpServer::SendBody(SOCKET socket, const Answer& answer, const Fault& faul
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!answer.file.empty() && !file.valid()) return false;
+  if (file.valid() && start > 0) {
+    LARGE_INTEGER position;
+    position.QuadPart = start;
+    if (!SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN)) return false;
+  }
   std::vector<char> chunk(chunkSize);
   long long offset = 0;
   while (offset < length) {
@@ -430,11 +532,11 @@ bool HttpServer::SendBody(SOCKET socket, const Answer& answer, const Fault& faul
       if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(size), &read, nullptr) || read == 0) return false;
       size = read;
     } else {
-      memcpy(chunk.data(), answer.body.data() + offset, size);
+      memcpy(chunk.data(), answer.body.data() + start + offset, size);
     }
     if (fault.corrupt) {
       for (size_t i = 0; i < size; ++i)
-        if ((offset + static_cast<long long>(i)) % 1000 == 0) chunk[i] = static_cast<char>(~chunk[i]);
+        if ((start + offset + static_cast<long long>(i)) % 1000 == 0) chunk[i] = static_cast<char>(~chunk[i]);
     }
     if (!SendAll(socket, chunk.data(), size)) return false;
     offset += static_cast<long long>(size);

@@ -4,6 +4,9 @@
 // connections alive unless told otherwise, and can be told to misbehave per
 // path so that the failure paths of downloaders can be exercised.
 //
+// A "Range: bytes=N-" request is answered with 206 and the rest of the body
+// (416 when N is at or past its end).
+//
 // Paths are matched after percent-decoding and without the query ("/a%20b?x"
 // is "/a b"). Every request is counted under that path, whatever its answer.
 #include <winsock2.h>
@@ -27,6 +30,22 @@ struct Fault {
   DWORD chunkDelayMs = 0;         // wait this long before each chunk of the body
   DWORD chunkSize = 64 * 1024;    // size of the body chunks
   long long announcedLength = -1; // >= 0: send this Content-Length instead of the real one
+
+  // Hostile servers (each answer with one of these closes its connection):
+  bool neverAnswer = false;       // read the request, then send nothing until the server stops
+  DWORD headByteDelayMs = 0;      // nonzero: send the head one byte at a time, this long apart
+  // Non-empty: these raw header lines ("Content-Length: abc\r\n", two of them,
+  // "Transfer-Encoding: gzip\r\n", ...) replace the Content-Length line.
+  std::string framingHeaders;
+  enum class Chunked {
+    kNone,                 // Content-Length framing
+    kComplete,             // chunks of chunkSize, then the zero chunk
+    kCutBeforeLastChunk,   // every chunk but no zero chunk, then the end of the connection
+    kChunkLongerThanSaid,  // the first chunk carries 10 bytes more than its size line says
+    kCutMidChunk,          // the connection ends in the middle of the first chunk's data
+  };
+  Chunked chunked = Chunked::kNone;
+  bool ignoreRange = false;       // answer a Range request with the whole body (200)
 };
 
 class HttpServer {
@@ -76,7 +95,9 @@ class HttpServer {
   void Serve(SOCKET socket);
   bool HandleRequest(SOCKET socket, const Request& request);
   Answer Resolve(const std::string& path) const;
-  bool SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long length);
+  bool SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long offset, long long length);
+  bool SendChunked(SOCKET socket, const Answer& answer, const Fault& fault);
+  bool SendHead(SOCKET socket, const std::string& head, const Fault& fault);
   bool WaitStopped(DWORD milliseconds) const;
   void ReapFinished();
 

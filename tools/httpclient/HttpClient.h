@@ -1,0 +1,95 @@
+#pragma once
+// The hardened HTTP client of every component in this tree that downloads
+// (the quick engine, the download engine, the version updater, the download
+// manager, the background downloader).
+//
+// Blocking: call it from a worker thread. Plain http is read straight from a
+// Winsock socket (large reads, one file write per large block); https goes
+// through WinHTTP. No server can hold a transfer open: the connect limit, the
+// first-byte limit and the low-speed limit end it, and so does the stop flag
+// (within a second). A body is complete only when its framing says so: the
+// announced Content-Length reached exactly, or a chunked body's final zero
+// chunk read. A Content-Length that is not one decimal number, or that
+// disagrees with a second one, refuses the answer. The target file is
+// replaced only by a complete body; a failed download leaves it as it was.
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace VexoHttp {
+
+// DownloadResult::error. An HTTP error status (400-599) is reported as the
+// status itself; 1001-1010 have the meaning the quick download engine gave
+// them, 1011 and above are the failures this client adds.
+enum : DWORD {
+  kHttpOk = 0,
+  kHttpErrorConnect = 1001,      // the server cannot be reached, or the connection broke
+  kHttpErrorBadAddress = 1002,   // the address cannot be parsed, or is not http/https
+  kHttpErrorRedirect = 1003,     // too many redirects, a redirect without a target or to another scheme
+  kHttpErrorIncomplete = 1004,   // the body ended before its framing said it was complete
+  kHttpErrorWriteFile = 1005,    // the part file cannot be created or written, or not moved into place
+  kHttpErrorStopped = 1006,      // the stop flag ended the transfer
+  kHttpErrorTimeout = 1007,      // no connection within the connect limit, or no answer within the first-byte limit
+  kHttpErrorHttpStatus = 1008,   // a final answer that is neither success nor an error status (1xx, 3xx)
+  kHttpErrorFileExists = 1009,   // the target exists and replacing it was not asked for
+  kHttpErrorSecure = 1010,       // the TLS handshake failed or the server's certificate was refused
+  kHttpErrorBadAnswer = 1011,    // unusable framing: a bad or contradictory Content-Length, a malformed chunk,
+                                 // an unknown transfer coding, an oversized or malformed head
+  kHttpErrorTooSlow = 1012,      // fewer than the low-speed bytes arrived in the low-speed time
+  kHttpErrorLocalPath = 1013,    // the target or part path is empty or names a DOS device (COM1, aux, ...)
+  kHttpErrorTooLarge = 1014,     // the body is larger than the caller's bound (FetchToMemory)
+};
+
+// The error's meaning in a few words ("cannot reach the server"), for users.
+const wchar_t* DescribeError(DWORD error);
+
+// Time limits a server cannot hold open. Zero in a field takes its default.
+struct DownloadLimits {
+  static constexpr DWORD kDefaultConnectTimeoutMs = 15 * 1000;
+  static constexpr DWORD kDefaultFirstByteTimeoutMs = 30 * 1000;
+  static constexpr DWORD kDefaultLowSpeedBytes = 1024;
+  static constexpr DWORD kDefaultLowSpeedSeconds = 30;
+
+  DWORD connectTimeoutMs = kDefaultConnectTimeoutMs;      // to open the connection (each redirect anew)
+  DWORD firstByteTimeoutMs = kDefaultFirstByteTimeoutMs;  // from the request to the answer's whole head
+  // Fewer than lowSpeedBytes in any lowSpeedSeconds ends the transfer
+  // (curl's --speed-limit / --speed-time), head and body alike.
+  DWORD lowSpeedBytes = kDefaultLowSpeedBytes;
+  DWORD lowSpeedSeconds = kDefaultLowSpeedSeconds;
+};
+
+// (bytes of the body held so far, the whole body's size or 0 when unknown).
+using ProgressCallback = std::function<void(ULONGLONG received, ULONGLONG total)>;
+
+struct DownloadRequest {
+  std::wstring url;         // http:// or https://; kept as given, unsafe characters percent-encoded
+  std::wstring targetPath;  // the file a complete body replaces
+  std::wstring partPath;    // where the body is written meanwhile; empty: targetPath + ".part"
+  bool resume = false;              // continue an existing part file with a Range request
+  bool keepPartOnFailure = false;   // leave the part file for a later resume
+  bool replaceExisting = true;      // false: an existing target is kHttpErrorFileExists
+  bool anySuccessStatus = true;     // false: only 200 (and 206 for a resume) counts as success
+  ULONGLONG maxBytesPerSecond = 0;  // 0: unlimited
+  DownloadLimits limits;
+  // Called on the calling thread: once the answer is accepted, then at most
+  // every 100 ms or 1 MiB, and once more when the body is complete.
+  ProgressCallback progress;
+  const std::atomic<bool>* stop = nullptr;  // set: the transfer ends within a second (kHttpErrorStopped)
+};
+
+struct DownloadResult {
+  DWORD error = kHttpOk;
+  DWORD httpStatus = 0;  // of the last answer, 0 when none arrived
+  ULONGLONG bytes = 0;   // body bytes held at the end (the part file's size on failure)
+};
+
+DownloadResult Download(const DownloadRequest& request);
+
+// A whole body into memory (manifests, lists): larger than `maxBytes` is
+// kHttpErrorTooLarge, and `body` is emptied on any failure.
+DownloadResult FetchToMemory(const std::wstring& url, const DownloadLimits& limits, size_t maxBytes,
+                             std::string* body, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace VexoHttp

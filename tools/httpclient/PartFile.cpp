@@ -1,0 +1,113 @@
+#include "PartFile.h"
+
+#include <cstring>
+
+namespace VexoHttp {
+namespace {
+
+constexpr size_t kBlockBytes = 1024 * 1024;
+
+}  // namespace
+
+PartFile::PartFile(std::wstring path, bool resume) : m_path(std::move(path)), m_resume(resume) {}
+
+PartFile::~PartFile() {
+  if (!m_done) Abandon(false);
+}
+
+DWORD PartFile::Open() {
+  m_file.reset(CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           m_resume ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!m_file.valid()) {
+    m_done = true;  // nothing of ours is there to remove
+    return kHttpErrorWriteFile;
+  }
+  // Only a plain file on a disk is a part file (not a pipe or a device).
+  if (GetFileType(m_file.get()) != FILE_TYPE_DISK) {
+    m_file.reset();
+    m_done = true;  // not ours to delete
+    return kHttpErrorLocalPath;
+  }
+  LARGE_INTEGER size = {};
+  LARGE_INTEGER end = {};
+  if (!GetFileSizeEx(m_file.get(), &size) || !SetFilePointerEx(m_file.get(), end, nullptr, FILE_END))
+    return kHttpErrorWriteFile;
+  m_held = static_cast<ULONGLONG>(size.QuadPart);
+  m_block.resize(kBlockBytes);
+  return kHttpOk;
+}
+
+DWORD PartFile::Restart() {
+  m_blockUsed = 0;
+  if (m_held == 0) return kHttpOk;
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(m_file.get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(m_file.get()))
+    return kHttpErrorWriteFile;
+  m_held = 0;
+  return kHttpOk;
+}
+
+DWORD PartFile::Write(const char* data, size_t size) {
+  while (size > 0) {
+    // A block bigger than the buffer goes straight through.
+    if (m_blockUsed == 0 && size >= m_block.size()) {
+      const size_t direct = size - size % m_block.size();
+      DWORD written = 0;
+      if (!WriteFile(m_file.get(), data, static_cast<DWORD>(direct), &written, nullptr) || written != direct)
+        return kHttpErrorWriteFile;
+      m_held += direct;
+      data += direct;
+      size -= direct;
+      continue;
+    }
+    const size_t take = std::min(size, m_block.size() - m_blockUsed);
+    memcpy(m_block.data() + m_blockUsed, data, take);
+    m_blockUsed += take;
+    m_held += take;
+    data += take;
+    size -= take;
+    if (m_blockUsed == m_block.size())
+      if (DWORD error = FlushBlock()) return error;
+  }
+  return kHttpOk;
+}
+
+DWORD PartFile::FlushBlock() {
+  size_t offset = 0;
+  while (offset < m_blockUsed) {
+    DWORD written = 0;
+    if (!WriteFile(m_file.get(), m_block.data() + offset, static_cast<DWORD>(m_blockUsed - offset), &written,
+                   nullptr) ||
+        written == 0)
+      return kHttpErrorWriteFile;
+    offset += written;
+  }
+  m_blockUsed = 0;
+  return kHttpOk;
+}
+
+DWORD PartFile::CommitTo(const std::wstring& target, bool replaceExisting) {
+  if (DWORD error = FlushBlock()) {
+    Abandon(false);
+    return error;
+  }
+  m_file.reset();
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExW(m_path.c_str(), target.c_str(), flags)) {
+    const DWORD error = GetLastError();
+    Abandon(false);
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? kHttpErrorFileExists : kHttpErrorWriteFile;
+  }
+  m_done = true;
+  return kHttpOk;
+}
+
+void PartFile::Abandon(bool keep) {
+  if (m_done) return;
+  m_done = true;
+  if (m_file.valid() && keep) FlushBlock();
+  m_file.reset();
+  if (!keep || m_held == 0) DeleteFileW(m_path.c_str());
+}
+
+}  // namespace VexoHttp

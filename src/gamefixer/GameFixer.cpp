@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "framework/BrisaPtr.h"
+#include "framework/PostedPayload.h"
 #include "gamefixer/PipeCheckList.h"
 #include "gamefixer/QuotedCheckList.h"
 #include "gamefixer/SafePath.h"
@@ -33,36 +34,27 @@ namespace {
 
 constexpr DWORD kStopWaitMs = 5000;
 
-struct CheckThreadStart {
-  std::shared_ptr<CheckJob> job;
-  HMODULE module;  // keeps the code of the thread loaded until it has ended
-};
-
-DWORD WINAPI CheckThreadProc(void* parameter) {
-  if (parameter == nullptr) return 0;
-  HMODULE module = static_cast<CheckThreadStart*>(parameter)->module;
-  {
-    std::unique_ptr<CheckThreadStart> start(static_cast<CheckThreadStart*>(parameter));
-    CheckJob& job = *start->job;
-    const size_t count = job.files.size();
-    for (size_t i = 0; i < count; ++i) {
-      {
-        std::lock_guard<std::mutex> locked(job.lock);
-        if (job.stopped) break;
-      }
-      const CheckFileInfo& record = job.files[i];
-      const std::wstring path =
-          JoinPath(job.gameDir, GameFixer::GetRelativePath(record.szPath, job.quotedList), L'\\');
-      const bool passed = record.dwSizeOnly != 0 ? GameFixer::IsFileSizeMatched(path, record.dwSize)
-                                                 : GameFixer::IsFileHashMatched(path, record.szMd5);
+// The check thread's work: tests the job's files in order and posts the
+// count after each one while it has not been told to stop.
+void CheckFiles(CheckJob& job) {
+  const size_t count = job.files.size();
+  for (size_t i = 0; i < count; ++i) {
+    {
       std::lock_guard<std::mutex> locked(job.lock);
-      if (job.stopped) break;
-      if (!passed) job.broken.push_back(record);
-      PostMessageW(job.window, kMsgFileChecked, job.checkRun, static_cast<LPARAM>(i + 1));
+      if (job.stopped) return;
     }
+    const CheckFileInfo& record = job.files[i];
+    const std::wstring path =
+        JoinPath(job.gameDir, GameFixer::GetRelativePath(record.szPath, job.quotedList), L'\\');
+    const bool passed = record.dwSizeOnly != 0 ? GameFixer::IsFileSizeMatched(path, record.dwSize)
+                                               : GameFixer::IsFileHashMatched(path, record.szMd5);
+    std::lock_guard<std::mutex> locked(job.lock);
+    if (job.stopped) return;
+    if (!passed) job.broken.push_back(record);
+    if (!PostMessageW(job.window, kMsgFileChecked, job.checkRun, static_cast<LPARAM>(i + 1)))
+      GameFixer::LogError(L"[E][GameFixer::CheckThreadProc]cannot post the check progress (error %lu)",
+                          GetLastError());
   }
-  if (module != nullptr) FreeLibraryAndExitThread(module, 0);
-  return 0;
 }
 
 void CopyCutTo(wchar_t* field, size_t capacity, const wchar_t* text) {
@@ -74,13 +66,21 @@ void CopyCutTo(wchar_t* field, size_t capacity, const wchar_t* text) {
 
 }  // namespace
 
-GameFixer::GameFixer() { CreateMessageWindow(nullptr); }
+GameFixer::GameFixer() {
+  // Without a window no result could reach the owner: Check and Fix then
+  // report ERROR_CREATE_MESSAGE_WINDOW_FAILED at once.
+  if (!CreateMessageWindow(nullptr))
+    LogError(L"[E][GameFixer::GameFixer]cannot create the message window (error %lu)", GetLastError());
+}
 
 GameFixer::~GameFixer() {
   // Stops only what may still run: a fixer that never started anything goes
   // without a word (and without reaching for the log component).
-  const bool running = m_checkJob != nullptr || m_hCheckThread != nullptr || m_pDownloadEngine != nullptr;
+  const bool running = m_checkJob != nullptr || m_checkThread.HasThread() || m_pDownloadEngine != nullptr;
   if (!m_bStopped && running) Stop();
+  // Results still queued for the owner go with the window.
+  DrainOwnedPayloads<std::wstring>(m_hWnd, kMsgCheckEnd);
+  DrainOwnedPayloads<std::wstring>(m_hWnd, kMsgFixEnd);
   DestroyMessageWindow();
 }
 
@@ -107,6 +107,10 @@ void GameFixer::Check(IGameFixerEvent* sink, ULONGLONG gameId, const wchar_t* ga
   m_bCheckPhase = true;
   // A thread of an earlier check must not add to this one.
   StopCheckThread(0, false);
+  if (!HasMessageWindow(L"Check")) {
+    OnCheckEnd(ERROR_CREATE_MESSAGE_WINDOW_FAILED, L"");
+    return;
+  }
 
   Post(kMsgCheckProgress, 1, 0);
   // The list is saved under its own name in FIX_TEMP_DIR: that name must be a
@@ -211,7 +215,7 @@ void GameFixer::ParseCheckListAndCheckFiles() {
     OnCheckEnd(kFixerSuccess, L"check filelist all empty");
     return;
   }
-  if (m_hCheckThread != nullptr) {
+  if (m_checkThread.HasThread()) {
     StopCheckThread(kStopWaitMs, false);
     LogError(L"[E][GameFixer::ParseCheckListAndCheckFiles]ERROR_CHECKING_THREAD_EXISTS");
   }
@@ -224,17 +228,12 @@ void GameFixer::ParseCheckListAndCheckFiles() {
   job->window = m_hWnd;
   job->checkRun = ++m_dwCheckRun;
 
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CheckThreadProc), &module);
-  auto start = std::make_unique<CheckThreadStart>(CheckThreadStart{job, module});
-  m_hCheckThread = CreateThread(nullptr, 0, &CheckThreadProc, start.get(), 0, nullptr);
-  if (m_hCheckThread == nullptr) {
-    if (module != nullptr) FreeLibrary(module);
+  // The thread holds its own reference to the job.
+  if (!m_checkThread.Start([job]() { CheckFiles(*job); })) {
     LogError(L"[E][GameFixer::ParseCheckListAndCheckFiles]ERROR_CREATE_CHECKING_THREAD_FAILED");
     OnCheckEnd(ERROR_CREATE_CHECKING_THREAD_FAILED, L"");
     return;
   }
-  start.release();  // the thread owns it now
   m_checkJob = job;
   LogTrace(L"[T][GameFixer::ParseCheckListAndCheckFiles] create thread to check");
 }
@@ -261,12 +260,8 @@ void GameFixer::StopCheckThread(DWORD waitMs, bool takeResults) {
     std::lock_guard<std::mutex> locked(m_checkJob->lock);
     m_checkJob->stopped = true;
   }
-  if (m_hCheckThread != nullptr) {
-    if (WaitForSingleObject(m_hCheckThread, waitMs) != WAIT_OBJECT_0)
-      LogError(L"[E][GameFixer::Stop]check thread still busy, left to end on its own");
-    CloseHandle(m_hCheckThread);
-    m_hCheckThread = nullptr;
-  }
+  if (m_checkThread.HasThread() && !m_checkThread.WaitThenLetGo(waitMs))
+    LogError(L"[E][GameFixer::Stop]check thread still busy, left to end on its own");
   if (m_checkJob != nullptr && takeResults) {
     std::lock_guard<std::mutex> locked(m_checkJob->lock);
     m_brokenList = m_checkJob->broken;
@@ -302,7 +297,7 @@ void GameFixer::OnCheckFilesEnd() {
 
 void GameFixer::OnCheckEnd(DWORD result, const std::wstring& text) {
   LogTrace(L"[T][GameFixer::OnCheckEnd] result: %d, error_msg: %s", static_cast<int>(result), text.c_str());
-  PostText(kMsgCheckEnd, text, result);
+  PostEnd(kMsgCheckEnd, text, result);
 }
 
 void GameFixer::ReportError(DWORD result, const std::wstring& text) {
@@ -329,19 +324,15 @@ void GameFixer::OnCheckFinishedMessage(std::unique_ptr<std::wstring> text, DWORD
 LRESULT GameFixer::OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kMsgCheckEnd:
-      OnCheckFinishedMessage(std::unique_ptr<std::wstring>(reinterpret_cast<std::wstring*>(wParam)),
-                             static_cast<DWORD>(lParam));
+      OnCheckFinishedMessage(TakeOwnedPayload<std::wstring>(wParam), static_cast<DWORD>(lParam));
       break;
     case kMsgCheckProgress:
       if (m_pEventSink != nullptr)
         m_pEventSink->OnCheckProgress(m_ullGameId, static_cast<int>(wParam), static_cast<int>(lParam));
       break;
-    case kMsgFixEnd: {
-      std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(wParam));
-      if (m_pEventSink != nullptr)
-        m_pEventSink->OnFixFinished(m_ullGameId, static_cast<int>(lParam), text->c_str(), m_szCurrentFile.c_str());
+    case kMsgFixEnd:
+      OnFixFinishedMessage(TakeOwnedPayload<std::wstring>(wParam), static_cast<DWORD>(lParam));
       break;
-    }
     case kMsgFixProgress:
       if (m_pEventSink != nullptr) m_pEventSink->OnFixProgress(m_ullGameId, static_cast<int>(lParam));
       break;
@@ -357,26 +348,49 @@ LRESULT GameFixer::OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lPa
   return 0;
 }
 
-bool GameFixer::PostText(UINT message, const std::wstring& text, DWORD result) {
-  if (!IsWindow(m_hWnd)) return false;
+void GameFixer::OnFixFinishedMessage(std::unique_ptr<std::wstring> text, DWORD result) {
+  if (m_pEventSink != nullptr)
+    m_pEventSink->OnFixFinished(m_ullGameId, static_cast<int>(result), text->c_str(), m_szCurrentFile.c_str());
+}
+
+void GameFixer::PostEnd(UINT message, const std::wstring& text, DWORD result) {
+  if (IsWindow(m_hWnd) &&
+      PostOwnedPayload(m_hWnd, message, std::make_unique<std::wstring>(text), static_cast<LPARAM>(result)))
+    return;
+  // The owner is told all the same, at once, on this (the owner's) thread.
+  LogError(L"[E][GameFixer::PostEnd]cannot post the result %u to the message window (error %lu), reported at once",
+           static_cast<unsigned>(result), GetLastError());
   auto copy = std::make_unique<std::wstring>(text);
-  if (!PostMessageW(m_hWnd, message, reinterpret_cast<WPARAM>(copy.get()), static_cast<LPARAM>(result)))
-    return false;
-  copy.release();  // the handler takes it over
-  return true;
+  if (message == kMsgCheckEnd)
+    OnCheckFinishedMessage(std::move(copy), result);
+  else
+    OnFixFinishedMessage(std::move(copy), result);
+}
+
+bool GameFixer::HasMessageWindow(const wchar_t* operation) {
+  if (IsWindow(m_hWnd)) return true;
+  LogError(L"[E][GameFixer::%s]ERROR_CREATE_MESSAGE_WINDOW_FAILED", operation);
+  return false;
 }
 
 void GameFixer::Post(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, message, wParam, lParam);
+  if (IsWindow(m_hWnd) && !PostMessageW(m_hWnd, message, wParam, lParam))
+    LogError(L"[E][GameFixer::Post]cannot post message %u (error %lu)", message, GetLastError());
 }
 
 // Engine events: the task's end is handled on the window's thread, like
 // every other state change of the fixer.
-void GameFixer::OnDownloadSuccess(DWORD taskId, DWORD) { PostToMessageWindow(kMsgDownloadEnd, taskId, 0); }
+void GameFixer::OnDownloadSuccess(DWORD taskId, DWORD) { PostDownloadEnd(taskId, 0); }
 
 void GameFixer::OnDownloadError(DWORD taskId, DWORD errorCode) {
   LogError(L"[GameFixer::OnDownloadError]No need to deal with");
-  PostToMessageWindow(kMsgDownloadEnd, taskId, static_cast<LPARAM>(errorCode));
+  PostDownloadEnd(taskId, errorCode);
+}
+
+void GameFixer::PostDownloadEnd(DWORD taskId, DWORD result) {
+  if (!PostToMessageWindow(kMsgDownloadEnd, taskId, static_cast<LPARAM>(result)))
+    LogError(L"[E][GameFixer::OnDownloadFileEnd]cannot post the end of task %u (error %lu)",
+             static_cast<unsigned>(taskId), GetLastError());
 }
 
 void GameFixer::OnProgressChanged(DWORD taskId, DWORD total, DWORD downloaded, DWORD, DWORD, DWORD) {

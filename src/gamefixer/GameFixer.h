@@ -3,7 +3,9 @@
 // game's files against it on a worker thread (by size or by MD5 digest),
 // downloads the broken files into "FIX_TEMP_DIR", verifies them and moves
 // them into place. Every result reaches the owner's sink on the thread that
-// created the fixer, through the fixer's hidden message window.
+// created the fixer, through the fixer's hidden message window; a fixer
+// without a window (or whose end could not be posted) tells the owner at
+// once, on the calling thread.
 #include <windows.h>
 
 #include <list>
@@ -15,6 +17,7 @@
 #include "framework/EventImpl.h"
 #include "framework/Log.h"
 #include "framework/WndMsgReceiver.h"
+#include "framework/WorkerThread.h"
 #include "gamefixer/CheckList.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
 #include "interfaces/IGameFixer.h"
@@ -43,6 +46,7 @@ enum GameFixerResult : DWORD {
   ERROR_CREATE_DOWNLOAD_PATH_FAILED = 54,
   ERROR_INVALID_BRISADL_CALLBACK_TASK_ID = 56,
   ERROR_BRISA_CALLBACK_NOT_MATCH = 57,
+  ERROR_CREATE_MESSAGE_WINDOW_FAILED = 58,  // no message window: no result could reach the owner
   ERROR_CREATE_CHECKING_THREAD_FAILED = 59,
   ERROR_INVAILD_CHECKLIST_FORMAT = 60,
   kErrorCreateDownloadEngine = 220,
@@ -52,9 +56,9 @@ enum GameFixerResult : DWORD {
 
 // Messages the fixer posts to its own window.
 enum : UINT {
-  kMsgCheckEnd = 1124,       // wParam: text copy (std::wstring*), lParam: result
+  kMsgCheckEnd = 1124,       // wParam: owned text copy (PostOwnedPayload<std::wstring>), lParam: result
   kMsgCheckProgress = 1125,  // stage, value
-  kMsgFixEnd = 1126,         // wParam: text copy (std::wstring*), lParam: result
+  kMsgFixEnd = 1126,         // wParam: owned text copy (PostOwnedPayload<std::wstring>), lParam: result
   kMsgFixProgress = 1127,    // 0, percentage
   kMsgFileChecked = 1128,    // check run number, files checked so far
   kMsgDownloadEnd = 1129,    // task id, result: an engine event carried to the window's thread
@@ -124,6 +128,7 @@ class GameFixer : public TComponentImpl<IGameFixer, GameFixer, 65537, 1, 0>,
   // takeResults the broken files it found become m_brokenList.
   void StopCheckThread(DWORD waitMs, bool takeResults);
   void OnCheckFinishedMessage(std::unique_ptr<std::wstring> text, DWORD result);
+  void OnFixFinishedMessage(std::unique_ptr<std::wstring> text, DWORD result);
   CheckFileList& ChosenList() { return m_bFullCheck ? m_fullList : m_fastList; }
 
   // Downloads and fix
@@ -139,8 +144,15 @@ class GameFixer : public TComponentImpl<IGameFixer, GameFixer, 65537, 1, 0>,
   // Engine events left in the window's queue once the engine is gone.
   void DropPendingDownloadEnds();
 
-  bool PostText(UINT message, const std::wstring& text, DWORD result);
+  // Posts the end of a check or fix (kMsgCheckEnd, kMsgFixEnd) with a copy
+  // of its text; when that fails the owner is told at once instead.
+  void PostEnd(UINT message, const std::wstring& text, DWORD result);
+  // Progress posts: dropped when there is no window, logged when they fail.
   void Post(UINT message, WPARAM wParam, LPARAM lParam);
+  void PostDownloadEnd(DWORD taskId, DWORD result);
+  // Logs ERROR_CREATE_MESSAGE_WINDOW_FAILED for operation when there is no
+  // window to carry results.
+  bool HasMessageWindow(const wchar_t* operation);
 
   std::wstring m_szCheckListUrl;
   std::wstring m_szCheckListMd5;
@@ -159,7 +171,7 @@ class GameFixer : public TComponentImpl<IGameFixer, GameFixer, 65537, 1, 0>,
   CheckFileList m_brokenList;
   PathEscapeTable m_pathEscapes;
   std::wstring m_szCurrentFile;
-  HANDLE m_hCheckThread = nullptr;
+  WorkerThread m_checkThread;
   DWORD m_dwLastPercent = 0;
   bool m_bFullCheck = false;
   std::map<ULONGLONG, WhiteListInfo> m_whiteLists;

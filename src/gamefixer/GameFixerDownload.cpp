@@ -78,6 +78,10 @@ void GameFixer::Fix() {
   m_bStopped = false;
   m_dwLastPercent = 0;
   m_szCurrentFile.clear();
+  if (!HasMessageWindow(L"Fix")) {
+    OnFixEnd(ERROR_CREATE_MESSAGE_WINDOW_FAILED, L"");
+    return;
+  }
   Post(kMsgFixProgress, 0, 0);
   if (m_brokenList.empty()) {
     Post(kMsgFixProgress, 0, 100);
@@ -279,7 +283,7 @@ void GameFixer::OnFixEnd(DWORD result, const std::wstring& text) {
     operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
     if (SHFileOperationW(&operation) != 0) LogError(L"[E][GameFixer::OnFixEnd], SHFileOperation() failed.");
   }
-  PostText(kMsgFixEnd, text, result);
+  PostEnd(kMsgFixEnd, text, result);
 }
 
 }  // namespace Brisa

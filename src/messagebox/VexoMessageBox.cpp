@@ -58,13 +58,6 @@ ScopedBag NewBag() { return ScopedBag(new CVariableParam2()); }
 
 bool IsEmpty(const wchar_t* text) { return text == nullptr || text[0] == L'\0'; }
 
-// What the link thread owns: its own copy of the target, and a reference on
-// this module so that the code it runs stays loaded until it has returned.
-struct LinkRequest {
-  wchar_t target[kLinkTargetChars];
-  HMODULE module;
-};
-
 }  // namespace
 
 CVexoMessageBox::CVexoMessageBox() {
@@ -78,13 +71,9 @@ void CVexoMessageBox::Uninitialize() {
     m_pUILib->RemoveEventSink(this);
     ReleaseBrisaComponent(&m_pUILib);
   }
-  if (m_hLinkThread != nullptr) {
-    // The thread works on its own copy and holds the module: it is never
-    // ended by force; it gets a moment to finish and otherwise ends alone.
-    WaitForSingleObject(m_hLinkThread, kLinkThreadGraceMs);
-    CloseHandle(m_hLinkThread);
-    m_hLinkThread = nullptr;
-  }
+  // The thread works on its own copy and holds the module: it is never
+  // ended by force; it gets a moment to finish and otherwise ends alone.
+  m_linkThread.WaitThenLetGo(kLinkThreadGraceMs);
 }
 
 void CVexoMessageBox::SetRootPath(const wchar_t* path) {
@@ -300,29 +289,16 @@ void CVexoMessageBox::OnEvent(DWORD controlId, IVariableParam* event) {
 
 void CVexoMessageBox::StartLinkThread() {
   if (m_szLinkURL[0] == L'\0') return;
-  auto request = std::make_unique<LinkRequest>();
-  wcscpy(request->target, m_szLinkURL);
-  request->module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&OpenLinkThread),
-                     &request->module);
-  HANDLE thread = CreateThread(nullptr, 0, &OpenLinkThread, request.get(), 0, nullptr);
-  if (thread == nullptr) {
+  // The thread opens its own copy of the target. An earlier thread needs no
+  // watching: it owns everything it uses.
+  if (!m_linkThread.Start([target = std::wstring(m_szLinkURL)]() { OpenLink(target); }))
     LogError(L"[CVexoMessageBox::OnEvent] cannot start the link thread (error %lu)", GetLastError());
-    if (request->module != nullptr) FreeLibrary(request->module);
-    return;
-  }
-  request.release();  // the thread owns it now
-  // An earlier thread needs no watching: it owns everything it uses.
-  if (m_hLinkThread != nullptr) CloseHandle(m_hLinkThread);
-  m_hLinkThread = thread;
 }
 
-DWORD WINAPI CVexoMessageBox::OpenLinkThread(void* parameter) {
-  std::unique_ptr<LinkRequest> request(static_cast<LinkRequest*>(parameter));
-  const HMODULE module = request->module;
+void CVexoMessageBox::OpenLink(const std::wstring& target) {
   std::wstring address;
-  if (!MakeSafeWebAddress(request->target, &address)) {
-    LogError(L"[CVexoMessageBox::OpenLinkThread] not a web address, not opened: %s", request->target);
+  if (!MakeSafeWebAddress(target.c_str(), &address)) {
+    LogError(L"[CVexoMessageBox::OpenLinkThread] not a web address, not opened: %s", target.c_str());
   } else if (address.size() > kMaxWebAddressChars) {
     LogError(L"[CVexoMessageBox::OpenLinkThread] the address is longer than %u characters, not opened",
              static_cast<unsigned>(kMaxWebAddressChars));
@@ -331,9 +307,6 @@ DWORD WINAPI CVexoMessageBox::OpenLinkThread(void* parameter) {
     OpenWebAddress(address);
     if (SUCCEEDED(com)) CoUninitialize();
   }
-  request.reset();
-  if (module != nullptr) FreeLibraryAndExitThread(module, 0);
-  return 0;
 }
 
 }  // namespace Brisa

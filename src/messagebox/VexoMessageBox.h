@@ -5,10 +5,13 @@
 // the modal loop and turns the control that ended it into an answer.
 #include <windows.h>
 
+#include <string>
+
 #include "framework/BrisaPtr.h"
 #include "framework/Component.h"
 #include "framework/EventImpl.h"
 #include "framework/Log.h"
+#include "framework/WorkerThread.h"
 #include "interfaces/IProcessRegister.h"
 #include "interfaces/IUILib.h"
 #include "interfaces/IVexoMessageBox.h"
@@ -48,8 +51,8 @@ class CVexoMessageBox : public TComponentImpl<IVexoMessageBox, CVexoMessageBox, 
   // IUILibEvent: control events of the current dialog.
   void OnEvent(DWORD controlId, IVariableParam* event) override;
 
-  // The link thread: opens its own copy of the link target.
-  static DWORD WINAPI OpenLinkThread(void* request);
+  // The link thread's work: opens its own copy of the link target.
+  static void OpenLink(const std::wstring& target);
 
  private:
   HWND ResolveParent(HWND parent, BOOL useDefaultParent);
@@ -70,7 +73,7 @@ class CVexoMessageBox : public TComponentImpl<IVexoMessageBox, CVexoMessageBox, 
   IUILib* m_pUILib = nullptr;
   TBrisaPtr<IProcessRegister, 1> m_pProcessRegister;
   wchar_t m_szLinkURL[kLinkTargetChars] = {};
-  HANDLE m_hLinkThread = nullptr;
+  WorkerThread m_linkThread;
   CLiveUpdateConfig::CAssist m_liveUpdateConfig;
   wchar_t m_szRootPath[kRootPathChars] = {};
 };

@@ -67,4 +67,24 @@ TEST(EngineEvents, UnknownAndInvalidTaskIdsEndTheCheck) {
   }
 }
 
+// A fixer whose window could not be made (here: is gone) has no way to carry
+// results later: it tells the owner at once instead of never.
+TEST(MessageWindow, WithoutAWindowCheckAndFixEndAtOnceWithTheirFailure) {
+  RemoveStaleProcessLog();
+  TempDirectory game;
+  FixerObject fixer;
+  ASSERT_TRUE(fixer->DestroyMessageWindow());
+  RecordingFixerSink sink;
+  fixer->Check(&sink, 9, game.path().c_str(), false, false, L"http://127.0.0.1:1/list.lst", L"00", L"");
+  EXPECT_TRUE(sink.report.checkFinished);
+  EXPECT_EQ(sink.report.checkResult, static_cast<int>(Brisa::ERROR_CREATE_MESSAGE_WINDOW_FAILED));
+  EXPECT_EQ(sink.report.brokenCount, 0);
+  fixer->Fix();
+  EXPECT_TRUE(sink.report.fixFinished);
+  EXPECT_EQ(sink.report.fixResult, static_cast<int>(Brisa::ERROR_CREATE_MESSAGE_WINDOW_FAILED));
+  const std::string log = ThisProcessLogText();
+  EXPECT_NE(log.find("[E][GameFixer::Check]ERROR_CREATE_MESSAGE_WINDOW_FAILED"), std::string::npos) << log;
+  EXPECT_NE(log.find("[E][GameFixer::Fix]ERROR_CREATE_MESSAGE_WINDOW_FAILED"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -1,71 +1,306 @@
 #pragma once
+// The update orchestrator (component 1374). The host drives it with numbered
+// commands through Execute; it creates the outside version updater, turns the
+// updater's events into records on the host's message channel and into
+// statistics, and starts the repair, background-downloader, client-update
+// and freshness flows.
+//
+// Every operation runs on the host's user-interface thread: the updater's
+// events, the interval ticks and the thread timer all arrive there from its
+// message loop, so the component takes no locks. Texts from the host and the
+// updater are read only within their fields, and copied into the component's
+// buffers only when they fit.
+//
+// The class is implemented in several files, one per responsibility; each
+// block below names its file.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/BrisaPtr.h"
 #include "framework/Component.h"
 #include "framework/EventImpl.h"
+#include "framework/Log.h"
 #include "framework/MessageEvent.h"
+#include "framework/TimerHelper.h"
+#include "framework/Timerable.h"
+#include "interfaces/ICommonVersionUpdater.h"
+#include "interfaces/IFreshUiProxy.h"
+#include "interfaces/IModuleHost.h"
+#include "interfaces/IPimLoginStorage.h"
 #include "interfaces/IUpdate.h"
+#include "interfaces/IUpdateListener.h"
+#include "interfaces/UpdateProgressRecords.h"
+#include "interfaces/UpdateRecords.h"
+#include "update/BkgDownloaderControl.h"
+#include "update/FreshUI.h"
+#include "update/UpdateProgress.h"
+#include "update/config/ConfigReaders.h"
+#include "util/FileOperator.h"
+#include "util/ProcessHelp.h"
+#include "util/StringManipulate.h"
 
 namespace Brisa {
 
-// The update orchestrator. Its flows are not built yet: every operation
-// answers its failure value.
+// Event ids of the records sent to the host.
+enum : DWORD {
+  kUpdateSuccessEvent = 0x10000100,
+  kUpdateFailEvent = 0x10000101,
+  kUpdaterSignal3Event = 0x10000102,
+  kBackgroundUpdateEvent = 0x10000103,
+  kVersionUpdateInfoEvent = 0x10000104,
+  kUpdaterSignal6Event = 0x10000105,
+  kUpdaterSignal7Event = 0x10000106,
+  kPluginsDownloadedEvent = 0x10000107,
+  kProceedWithUpdateEvent = 0x10000108,
+  kUpdaterValueEvent = 0x10000109,
+  kWaitNoticeBeginEvent = 0x1000010A,
+  kWaitNoticeEndEvent = 0x1000010B,
+  kRepairPromptEvent = 0x1000010D,
+  kUpdaterPairEvent = 0x21E1A802,
+};
+
+// Commands of Execute.
+enum : DWORD {
+  kStartUpdateCommand = 0x100,
+  kContinueUpdateCommand = 0x101,
+  kCloseUpdateCommand = 0x102,
+  kClientUpdateCommand = 0x103,
+  kUpdaterCommand23Command = 0x105,
+  kRepairAnswerCommand = 0x1000010D,
+};
+
+// The failure code of a start refused for lack of free disk space.
+constexpr DWORD kDiskSpaceShortError = 0x2C0001F7;
+// The free-space threshold when no progress record named one.
+constexpr DWORD kDefaultMinFreeDisk = 0x100000;
+// The period of the progress interval.
+constexpr DWORD kProgressIntervalMs = 2000;
+
+#pragma pack(push, 1)
+// The 12-byte record of updater event 17, sent before its EMPTY record.
+struct UpdaterPairRecord {
+  DWORD dwEventId;
+  DWORD dwValue1;
+  DWORD dwValue2;
+};
+#pragma pack(pop)
+static_assert(sizeof(UpdaterPairRecord) == 12, "pair record is 12 bytes");
+
+// A version entry kept by MergeVersionList: its values and its own copy of
+// the items.
+struct MergedVersionEntry {
+  DWORD dwValue = 0;
+  DWORD dwId = 0;
+  std::vector<VersionItem> items;
+  DWORD dwValue24 = 0;
+  DWORD dwValue28 = 0;
+};
+
 class CUpdate
-    : public MessageEventImpl<IEventProducerImpl<IUpdateEvent, TComponentImpl<IUpdate, CUpdate, 1374, 1, 0>>> {
+    : public MessageEventImpl<IEventProducerImpl<IUpdateEvent, TComponentImpl<IUpdateComponent, CUpdate, 1374, 1, 0>>>,
+      public IEventImpl<IVersionUpdaterEvent, 1>,
+      public FileOperator<CUpdate>,
+      public StringManipulate<CUpdate>,
+      public TLogHelp<CUpdate, 1374>,
+      public TTimerHelper<CUpdate, 0>,
+      public TTimerable<CUpdate, 0>,
+      public FreshUIListener,
+      public ProcessHelp<CUpdate>,
+      public BkgDloaderhelper<CUpdate> {
  public:
-  CUpdate() = default;
-  ~CUpdate() override = default;
+  CUpdate();
+  ~CUpdate() override;
 
+  // ---- The component and its module operations (Update.cpp) ----
   // IModule
-  int GetModuleType() override { return 3; }
-  BOOL Init(IModuleHost* host) override { return TRUE; }
-  int Execute(const void* record, DWORD length) override { return 0; }
-  void Term() override {}
-  void Reserved13() override {}
-  void Reserved14() override {}
-  void Reserved15() override {}
-
+  int GetModuleType() override;                             // 8
+  BOOL Init(IModuleHost* host) override;                    // 9
+  int Execute(const void* record, DWORD length) override;   // 11
+  void Term() override;                                     // 12
+  void Reserved13() override;                               // 13
+  void Reserved14() override;                               // 14
+  void Reserved15() override;                               // 15
   // IUpdate
-  void SetUpdateListener(IUpdateListener* listener) override { m_pListener = listener; }
-  int StartUpdate(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
-                  DWORD, DWORD) override {
-    return 0;
-  }
-  int CheckAndUpdateClient(const wchar_t* commandLine) override { return 1; }
-  void MergeVersionList(const VersionEntryList* list) override {}
-  int GetUpdateResult() override { return 0; }
-  int HasNoFailure() override { return 1; }
-  int IsBackgroundUpdate() override { return 0; }
-  DWORD GetLastErrorCode() override { return 0; }
-  void Stop() override {}
-  void ContinueUpdate() override {}
-  BOOL TakePendingText(wchar_t* out, DWORD capacity) override {
-    if (out != nullptr && capacity > 0) out[0] = L'\0';
-    return FALSE;
-  }
-  void GetUpdaterVersionText(wchar_t* out, DWORD capacity) override {}
-  BOOL GetUpdateInfo(UpdateResultBlock* block) override { return FALSE; }
-  int SendUpdaterCommand14() override { return 1; }
-  void SetOrbWorkMode(DWORD mode) override { m_dwOrbWorkMode = mode; }
-  void OnDownloadRepairEXESuccess() override {}
-  void OnRepairEXEProgress(WORD percentage) override {}
-  void OnRepairEXEFail(int errorCode) override {}
-  int NotifyFreshUiProxy() override { return 0; }
-  void GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) override {}
-  DWORD GetConfigFlag4() override { return 0; }
-  BOOL InitWithGame(IModuleHost* host, const wchar_t* gameDirectory, DWORD gameIdLow, DWORD gameIdHigh) override {
-    return Init(host);
-  }
-  bool PreDownload(DWORD value, UpdateFailureRecord* failure) override { return false; }
-  void GetVersionData(UpdateVersionData* block) override {}
-  void GameIdTransmission(DWORD gameIdLow, DWORD gameIdHigh) override {}
-  bool SetSpeedLimit(DWORD speed) override { return false; }
-  void SetExternalContinue(DWORD flag) override { m_bExternalContinue = static_cast<BYTE>(flag); }
+  BOOL InitWithGame(IModuleHost* host, const wchar_t* gameDirectory, DWORD gameIdLow,
+                    DWORD gameIdHigh) override;             // 37
+  // TComponentImpl
+  void Uninitialize() override;                             // 43
 
-  void Uninitialize() override { m_mapEventSink.clear(); }
+  // ---- Driving the version updater (UpdaterDriving.cpp) ----
+  void SetUpdateListener(IUpdateListener* listener) override;  // 16
+  int StartUpdate(DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5, DWORD a6, DWORD a7, DWORD a8, DWORD a9,
+                  DWORD a10, DWORD a11, DWORD a12, DWORD a13, DWORD a14, DWORD a15) override;  // 17
+  void MergeVersionList(const VersionEntryList* list) override;           // 19
+  int GetUpdateResult() override;                                         // 20
+  int HasNoFailure() override;                                            // 21
+  int IsBackgroundUpdate() override;                                      // 22
+  DWORD GetLastErrorCode() override;                                      // 23
+  void Stop() override;                                                   // 24
+  void ContinueUpdate() override;                                         // 25
+  BOOL TakePendingText(wchar_t* out, DWORD capacity) override;            // 26
+  void GetUpdaterVersionText(wchar_t* out, DWORD capacity) override;      // 27
+  BOOL GetUpdateInfo(UpdateResultBlock* block) override;                  // 28
+  int SendUpdaterCommand14() override;                                    // 29
+  void SetOrbWorkMode(DWORD mode) override;                               // 30
+  DWORD GetConfigFlag4() override;                                        // 36
+  bool PreDownload(DWORD value, UpdateFailureRecord* failure) override;   // 38
+  void GetVersionData(UpdateVersionData* block) override;                 // 39
+  void GameIdTransmission(DWORD gameIdLow, DWORD gameIdHigh) override;    // 40
+  bool SetSpeedLimit(DWORD speed) override;                               // 41
+  void SetExternalContinue(DWORD flag) override;                          // 42
+  // IUpdateComponent, after FireEmptyEvent (45)
+  void ReportUpdateVersions() override;                                   // 46
+  // Background downloader control (BkgDownloaderControl.cpp).
+  void OnTaskRecordReady(const UpdateTaskRecord* record) override;        // 47
+
+  // ---- Updater run events and simple events (UpdateRunEvents.cpp) ----
+  // IVersionUpdaterEvent
+  void OnUpdateSuccess(const UpdateResultBlock* block, const wchar_t* text) override;  // 1
+  void OnUpdaterSignal3() override;                                       // 3
+  void OnNeedBackgroundUpdate() override;                                 // 4
+  void OnUpdaterSignal6() override;                                       // 6
+  void OnUpdaterSignal7() override;                                       // 7
+  void Reserved8() override;                                              // 8
+  void OnPluginDownloadAllSuccess() override;                             // 9
+  void OnTaskRecord(const UpdateTaskRecord* record) override;             // 10
+  void OnUpdaterValue(DWORD value1, DWORD value2) override;               // 11
+  void OnNeedSelfUpdate() override;                                       // 12
+  void SetUpdaterText13(const wchar_t* text) override;                    // 13
+  void SetUpdaterValue14(DWORD value) override;                           // 14
+  void SetUpdaterText15(const wchar_t* text) override;                    // 15
+  void SetUpdaterValue16(DWORD value) override;                           // 16
+  void OnUpdaterPair(DWORD value1, DWORD value2) override;                // 17
+  void OnNotifyText(const wchar_t* text, DWORD a, DWORD b, DWORD c, DWORD d) override;  // 18
+  void Reserved19() override;                                             // 19
+  void OnWaitNotice(DWORD value) override;                                // 20
+  void OnRecvConfigData(IUpdateConfigData* data, DWORD error) override;   // 21
+  void SetUpdaterValue22(DWORD value) override;                           // 22
+  void OnNeedCopyTempFilesToDest() override;                              // 23
+
+  // ---- Progress (UpdateProgressEvents.cpp) ----
+  void OnVersionUpdateInfo(const VersionProgressRecord* record) override;  // sink slot 5
+  void OnInterval(DWORD value) override;  // the progress interval's tick (IIntervalEvent)
+  void SendRepairProgress(WORD percent);
+  // Ends the progress interval and the wait notice; nothing when not running.
+  void StopProgressInterval();
+
+  // ---- Failure handling (UpdateFailure.cpp) ----
+  void OnUpdateFail(const UpdateResultBlock* block, DWORD errorCode, const wchar_t* file) override;  // sink slot 2
+  BOOL NeedLaunchRepairWhenUpdateFail(DWORD errorCode);
+  void DiagnoseUpdateFail();
+  void ReportUpdateFail();
+  int GetErrorTipType(DWORD errorCode);
+  void GetErrorTip(char* tip, char* link, DWORD errorCode);
+  void GetErrorTipWithFile(char* tip, char* link, DWORD errorCode, const wchar_t* file);
+  const wchar_t* GetPromptText(DWORD code, const wchar_t* baseDirectory);
+  const wchar_t* GetPromptText2(DWORD code, const wchar_t* baseDirectory);
+
+  // ---- Repair launching (RepairLaunch.cpp) ----
+  void OnDownloadRepairEXESuccess() override;            // 31
+  void OnRepairEXEProgress(WORD percentage) override;    // 32
+  void OnRepairEXEFail(int errorCode) override;          // 33
+  void LaunchRepairClient(DWORD errorCode);
+  void LaunchRepairTool();
+  void DeclineRepair();
+  // The update goes on without repair: EMPTY 0x10000108 and the updater's Command25.
+  void ProceedWithUpdate();
+
+  // ---- Client update (ClientUpdate.cpp) ----
+  int CheckAndUpdateClient(const wchar_t* commandLine) override;  // 18
+  void GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) override;  // 35
+
+  // ---- UI freshness check (FreshUI.cpp) ----
+  int NotifyFreshUiProxy() override;  // 34
+  void OnFreshUIDone(BOOL success) override;
+  // Starts the freshness check of the game directory against the list named
+  // by the configuration text; listener is told when it ends.
+  void StartFreshCheck(const wchar_t* gameDirectory, const wchar_t* configText, FreshUIListener* listener);
 
  private:
+  // ---- The component and its module operations (Update.cpp) ----
+  // Command 0x100: the statistics scene, the host values, the application-id range, the start.
+  int StartFromCommand();
+  // Command 0x102; 1 when the update was closed.
+  int CloseFromCommand();
+  void OfferSurvey();
+  void RecordRunDuration();
+
   IUpdateListener* m_pListener = nullptr;
+  IModuleHost* m_pHost = nullptr;
+  IReportRecord* m_pReport = nullptr;
+  DWORD m_dwAssistantExitTimeout = 30000;
+  DWORD m_dwLastErrorCode = 0;
+  DWORD m_dwMinFreeDisk = 0;  // 0 means kDefaultMinFreeDisk; replaced by each progress record
+  DWORD m_dwRunStartTick = GetTickCount();
+  TBrisaPtr<IFreshUiProxy, 1> m_freshUiProxy;
+  ConnectionSettings m_connectionSettings = {};
+  ICommonVersionUpdater* m_pVersionUpdater = nullptr;
+  std::vector<MergedVersionEntry> m_mergedVersionLists;
+  std::wstring m_strPendingText;
+  UpdateResultBlock m_updateInfo = {};
+  DWORD m_dwUpdateResult = 0;  // 0 none yet, 1 failed, 2 succeeded
+  wchar_t m_szUpdaterText13[260] = {};
+  wchar_t m_szUpdaterText15[260] = {};
+  DWORD m_dwUpdaterValue16 = 0;
+  DWORD m_dwUpdaterValue14 = 0;
+  CCommonConfig::CAssist m_commonConfig;
+  CLiveUpdateConfig::CAssist m_liveUpdateConfig;
+  BOOL m_bNoSuccessYet = 1;
+  int m_nReportScene = -1;  // 1 or 5 once an update started
+  BOOL m_bBackgroundUpdate = 0;
+  DWORD m_dwHostValueA = 0;
+  DWORD m_dwHostValueB = 0;
+  BOOL m_bUpdateFailed = 0;
+  BOOL m_bIntervalRunning = 0;
+  BOOL m_bWaitNoticePending = 0;
+  BOOL m_bOfferSurvey = 0;  // chosen at construction, about one component in three
+  BOOL m_bCancelAllowed = 1;
+  wchar_t m_szPatchProjectName[260] = {};
+  TBrisaPtr<IPimLoginStorage, 1> m_loginStorage;
+  PimLoginRecord m_loginRecord = {};
+  DWORD m_dwFirstStartTick = 0;
+  std::vector<DWORD> m_firstRunDurations;  // seconds, runs before the first success
+  std::vector<DWORD> m_laterRunDurations;  // seconds, runs after it
   DWORD m_dwOrbWorkMode = 0;
-  BYTE m_bExternalContinue = 0;
+  DWORD m_dwUpdateErrorCode = 0;
+  wchar_t m_szUpdateErrorFile[520] = {};
+  BOOL m_bRunOpen = 0;
+  DWORD m_dwUpdaterValue22 = 0;
+  wchar_t m_szGameDir[260] = {};
+  ULONGLONG m_ullGameId = 0;
+  wchar_t m_szConfigText1[256] = {};
+  wchar_t m_szConfigText12[128] = {};
+  std::unique_ptr<UpdateTaskRecord> m_pTaskRecord;
+  UpdateVersionData m_versionData = {};
+  DWORD m_dwConfigFlags = 0;
+  DWORD m_bExternalContinue = 0;  // an 8-bit flag kept in 32 bits
+
+  // ---- Driving the version updater (UpdaterDriving.cpp) ----
+  // Obtains, initialises and configures the updater when none is held; 1 when one is held.
+  int CreateUpdater();
+  // Gives the updater back after unhooking the sink.
+  void ReleaseUpdater();
+  void ResetRunState(bool preDownload);
+  void PassConnectionSettings();
+
+  // ---- Progress (UpdateProgressEvents.cpp) ----
+  UpdateProgress m_progress;  // shares, speeds, versions and the outgoing record
+
+  // ---- Failure handling (UpdateFailure.cpp) ----
+  wchar_t m_szPromptText[520] = {};
+  wchar_t m_szPromptText2[520] = {};
+
+  // ---- Repair launching (RepairLaunch.cpp) ----
+
+  // ---- Background downloader control (BkgDownloaderControl.cpp) ----
+  BOOL m_bBkgWaitTimerRunning = 0;
+
+  // ---- Client update (ClientUpdate.cpp) ----
+
+  // ---- UI freshness check (FreshUI.cpp) ----
 };
 
 }  // namespace Brisa

@@ -61,6 +61,9 @@ TEST(UpdateInterfaceSlots, LastSlotsSitWhereTheCallersExpectThem) {
   EXPECT_EQ(12u, SlotOf(&IUpdateConfigTable::GetCount));
   EXPECT_EQ(19u, SlotOf(&IUpdate::MergeVersionList));
   EXPECT_EQ(42u, SlotOf(&IUpdate::SetExternalContinue));
+  EXPECT_EQ(43u, SlotOf(&IUpdateComponent::Uninitialize));
+  EXPECT_EQ(45u, SlotOf(&IUpdateComponent::FireEmptyEvent));
+  EXPECT_EQ(47u, SlotOf(&IUpdateComponent::OnTaskRecordReady));
 }
 
 }  // namespace

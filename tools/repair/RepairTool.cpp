@@ -25,6 +25,7 @@
 #include "util/CommandLineParser.h"
 #include "util/PathFunctions.h"
 #include "util/ProcessLaunch.h"
+#include "util/FileOperator.h"
 #include "util/StringManipulate.h"
 
 namespace {
@@ -71,7 +72,7 @@ struct RepairOptions {
 
 bool ReadOptions(ToolLog& log, RepairOptions* options) {
   const std::vector<std::wstring> arguments = Brisa::SplitCommandLine(GetCommandLineW(), TRUE);
-  for (size_t i = 0; i < arguments.size(); ++i) {
+  for (size_t i = 1; i < arguments.size(); ++i) {  // 0 is the program name
     if (arguments[i] == L"-t") continue;
     if (arguments[i] == L"-u" && i + 2 < arguments.size()) {
       options->listUrl = arguments[i + 1];

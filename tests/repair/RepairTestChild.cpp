@@ -1,0 +1,86 @@
+// A small program the repair and assistant tests start as a stand-in for the
+// launcher or another repair tool. Every start appends its command line to
+// "<program path>.starts" (UTF-8, one line each), then:
+//   (no mode)                                     exits 0 (a launcher started again)
+//   hold-mutex <mutex> <ready event> <release event>  holds the mutex until released
+//   wait <ready event> <release event>            runs until released (a running launcher)
+//   spawn <program> <command line>                starts program, hands its process handle
+//                                                 to the parent (printed in hex) and exits
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "util/CommandLineParser.h"
+#include "util/ProcessLaunch.h"
+#include "util/TextConvert.h"
+
+namespace {
+
+std::wstring ProgramPath() {
+  wchar_t path[MAX_PATH * 2] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH * 2 - 1);
+  return path;
+}
+
+void RecordStart() {
+  const std::string line = Brisa::WideToUtf8(GetCommandLineW()) + "\n";
+  HANDLE file = CreateFileW((ProgramPath() + L".starts").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+int WaitReleased(const std::wstring& ready, const std::wstring& release) {
+  HANDLE readyEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, ready.c_str());
+  HANDLE releaseEvent = OpenEventW(SYNCHRONIZE, FALSE, release.c_str());
+  if (readyEvent == nullptr || releaseEvent == nullptr) return 20;
+  SetEvent(readyEvent);
+  const DWORD waited = WaitForSingleObject(releaseEvent, 60000);
+  CloseHandle(readyEvent);
+  CloseHandle(releaseEvent);
+  return waited == WAIT_OBJECT_0 ? 0 : 21;
+}
+
+int Spawn(const std::wstring& program, const std::wstring& commandLine) {
+  Brisa::ProcessLaunchOptions options;
+  Brisa::LaunchedProcess launched;
+  if (!Brisa::LaunchProcess(program.c_str(), commandLine.c_str(), options, &launched)) return 30;
+  // The parent gets its own handle: it can wait for the grandchild after
+  // this process (the grandchild's parent) has ended.
+  DWORD parentId = 0;
+  HANDLE parent = nullptr;
+  wchar_t idText[32] = {};
+  if (GetEnvironmentVariableW(L"VEXO_TEST_PARENT_PID", idText, 32) > 0) parentId = wcstoul(idText, nullptr, 10);
+  if (parentId != 0) parent = OpenProcess(PROCESS_DUP_HANDLE, FALSE, parentId);
+  if (parent == nullptr) return 31;
+  HANDLE copy = nullptr;
+  const BOOL duplicated = DuplicateHandle(GetCurrentProcess(), launched.process.get(), parent, &copy,
+                                          SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
+  CloseHandle(parent);
+  if (!duplicated) return 32;
+  printf("%lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(copy)));
+  fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int wmain() {
+  RecordStart();
+  std::vector<std::wstring> args = Brisa::SplitCommandLine(GetCommandLineW(), TRUE);
+  if (!args.empty()) args.erase(args.begin());  // the program name
+  if (args.empty()) return 0;
+  if (args[0] == L"hold-mutex" && args.size() == 4) {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, args[1].c_str());
+    if (mutex == nullptr) return 10;
+    const int result = WaitReleased(args[2], args[3]);
+    CloseHandle(mutex);
+    return result;
+  }
+  if (args[0] == L"wait" && args.size() == 3) return WaitReleased(args[1], args[2]);
+  if (args[0] == L"spawn" && args.size() == 3) return Spawn(args[1], args[2]);
+  return 0;
+}

@@ -86,6 +86,54 @@ bool ReadOptions(ToolLog& log, RepairOptions* options) {
   return true;
 }
 
+// Checks the installation and fixes what is broken; answers the exit code.
+int RepairInstallation(ToolLog& log, const std::wstring& folder, const std::wstring& settings,
+                       RepairOptions options) {
+  if (options.listUrl.empty()) {
+    options.listUrl = ReadSetting(settings, L"listurl");
+    options.listHash = ReadSetting(settings, L"listhash");
+  }
+  if (options.listUrl.empty() || options.listHash.empty()) {
+    log.Line(L"no check list: give -u <address> <hash> or set listurl and listhash in %s", settings.c_str());
+    return kExitNoList;
+  }
+  std::wstring baseUrl = ReadSetting(settings, L"baseurl");
+  if (baseUrl.empty()) baseUrl = options.listUrl.substr(0, options.listUrl.find_last_of(L'/'));
+
+  CoreModule module;
+  if (!module.loaded()) {
+    log.Line(L"cannot load VexoCore.dll, error %lu", module.error());
+    return kExitNoModule;
+  }
+  FixerSession session(module, true);
+  if (session.fixer() == nullptr) {
+    log.Line(L"VexoCore.dll has no game file fixer");
+    return kExitNoModule;
+  }
+  CheckRequest request;
+  request.gameFolder = folder;
+  request.listUrl = options.listUrl;
+  request.listMd5 = options.listHash;
+  request.baseUrl = baseUrl;
+  request.full = true;
+  log.Line(L"checking %s against %s", folder.c_str(), options.listUrl.c_str());
+  const FixerReport& report = session.report();
+  if (!session.Check(request) || report.checkResult != 0) {
+    log.Line(L"check failed: result %d (%s)", report.checkResult, report.checkMessage.c_str());
+    return kExitCheckFailed;
+  }
+  log.Line(L"check: %d broken file(s)", report.brokenCount);
+  for (DWORD i = 0; i < report.broken.dwCount; ++i) log.Line(L"  broken: %s", report.broken.szPaths[i]);
+  if (report.brokenCount == 0) return kExitRepaired;
+  if (!session.Fix() || report.fixResult != 0) {
+    log.Line(L"fix failed: result %d (%s) at %s", report.fixResult, report.fixMessage.c_str(),
+             report.fixCurrentFile.c_str());
+    return kExitFixFailed;
+  }
+  log.Line(L"fixed %d file(s)", report.brokenCount);
+  return kExitRepaired;
+}
+
 int Run() {
   ToolLog log(L"repair.log");
   log.Line(L"started: %s", GetCommandLineW());
@@ -121,53 +169,8 @@ int Run() {
   }
   parent.reset();
 
-  if (options.listUrl.empty()) {
-    options.listUrl = ReadSetting(settings, L"listurl");
-    options.listHash = ReadSetting(settings, L"listhash");
-  }
-  if (options.listUrl.empty() || options.listHash.empty()) {
-    log.Line(L"no check list: give -u <address> <hash> or set listurl and listhash in %s", settings.c_str());
-    return kExitNoList;
-  }
-  std::wstring baseUrl = ReadSetting(settings, L"baseurl");
-  if (baseUrl.empty()) baseUrl = options.listUrl.substr(0, options.listUrl.find_last_of(L'/'));
-
-  int exitCode = kExitRepaired;
-  {
-    CoreModule module;
-    if (!module.loaded()) {
-      log.Line(L"cannot load VexoCore.dll, error %lu", module.error());
-      return kExitNoModule;
-    }
-    FixerSession session(module, true);
-    if (session.fixer() == nullptr) {
-      log.Line(L"VexoCore.dll has no game file fixer");
-      return kExitNoModule;
-    }
-    CheckRequest request;
-    request.gameFolder = folder;
-    request.listUrl = options.listUrl;
-    request.listMd5 = options.listHash;
-    request.baseUrl = baseUrl;
-    request.full = true;
-    log.Line(L"checking %s against %s", folder.c_str(), options.listUrl.c_str());
-    const FixerReport& report = session.report();
-    if (!session.Check(request) || report.checkResult != 0) {
-      log.Line(L"check failed: result %d (%s)", report.checkResult, report.checkMessage.c_str());
-      return kExitCheckFailed;
-    }
-    log.Line(L"check: %d broken file(s)", report.brokenCount);
-    for (DWORD i = 0; i < report.broken.dwCount; ++i) log.Line(L"  broken: %s", report.broken.szPaths[i]);
-    if (report.brokenCount > 0) {
-      if (!session.Fix() || report.fixResult != 0) {
-        log.Line(L"fix failed: result %d (%s) at %s", report.fixResult, report.fixMessage.c_str(),
-                 report.fixCurrentFile.c_str());
-        exitCode = kExitFixFailed;
-      } else {
-        log.Line(L"fixed %d file(s)", report.brokenCount);
-      }
-    }
-  }
+  // The launcher comes back whatever the repair achieved.
+  const int exitCode = RepairInstallation(log, folder, settings, options);
 
   if (launcher.empty()) {
     log.Line(L"no launcher to start again");

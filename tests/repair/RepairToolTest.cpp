@@ -1,0 +1,104 @@
+// repair.exe as the launcher starts it: from the launcher (a real process that
+// ends right after starting it), in an installation with damaged files, with
+// the check list served from 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include "LauncherWait.h"
+#include "RepairChildren.h"
+#include "RepairInstallation.h"
+#include "update/RepairHelper.h"
+
+namespace {
+
+class RepairToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(installation.valid());
+    ASSERT_TRUE(server.Start());
+    list = ServeClientList(server, files);
+    ASSERT_TRUE(demo::InstallFiles(installation.folder(), files));
+  }
+
+  // The launcher starts the tool and ends; answers the tool's exit code once
+  // it has ended and the launcher it started again (if any) has ended too.
+  DWORD RunFromLauncher(const std::wstring& arguments) {
+    SetEnvironmentVariableW(L"VEXO_TEST_PARENT_PID", std::to_wstring(GetCurrentProcessId()).c_str());
+    const std::wstring toolLine = L"\"" + installation.repairTool() + L"\" " + arguments;
+    std::wstring quotedToolLine = L"\"";
+    for (wchar_t c : toolLine) quotedToolLine += c == L'"' ? std::wstring(L"\\\"") : std::wstring(1, c);
+    quotedToolLine += L"\"";
+    // Output to a file: helper processes the system starts for the tool may
+    // hold a pipe open long after it.
+    ChildOptions options;
+    options.timeoutMs = 30000;
+    options.outputFile = installation.Path(L"spawn.txt");
+    const ChildResult spawned = RunChild(
+        L"\"" + installation.launcher() + L"\" spawn \"" + installation.repairTool() + L"\" " + quotedToolLine, options);
+    if (spawned.exitCode != 0) return 0xFFFFFFFE;
+    Brisa::ScopedHandle tool(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(strtoul(spawned.output.c_str(), nullptr, 16))));
+    if (WaitForSingleObject(tool.get(), 60000) != WAIT_OBJECT_0) return 0xFFFFFFFD;
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(tool.get(), &code);
+    VexoTool::WaitForProcessesByPath(installation.launcher(), 10000);
+    log = ReadFileBytes(installation.Path(L"repair.log"));
+    return code;
+  }
+
+  bool LauncherStartedAgain() const {
+    return StartsOf(installation.launcher()).find(L"\n\"" + installation.launcher() + L"\"\n") != std::wstring::npos;
+  }
+  std::string Installed(const std::wstring& path) const { return ReadFileBytes(installation.Path(path)); }
+
+  RepairInstallation installation;
+  VexoHttp::HttpServer server;
+  const std::vector<demo::GameFile> files = ClientFiles();
+  ServedClientList list;
+  std::string log;
+};
+
+TEST_F(RepairToolTest, RepairsTheInstallationAndStartsTheLauncherAgain) {
+  ASSERT_TRUE(WriteFileBytes(installation.Path(L"ui\\skin pack.dat"), "damaged"));
+  DeleteFileW(installation.Path(L"client.dat").c_str());
+  EXPECT_EQ(RunFromLauncher(L"-t -u \"" + list.url + L"\" \"" + list.md5 + L"\""), 0u) << log;
+  EXPECT_EQ(Installed(L"ui\\skin pack.dat"), files[1].content);
+  EXPECT_EQ(Installed(L"client.dat"), files[0].content);
+  EXPECT_TRUE(LauncherStartedAgain());
+  EXPECT_NE(log.find("check: 2 broken file(s)"), std::string::npos) << log;
+}
+
+TEST_F(RepairToolTest, WithoutAddressTheSettingsFileNamesTheList) {
+  ASSERT_TRUE(WriteFileBytes(installation.Path(L"client.dat"), "damaged"));
+  ASSERT_TRUE(WriteFileBytes(installation.Path(L"repair.ini"),
+                             "[repair]\r\nlisturl=" + ToUtf8(list.url) + "\r\nlisthash=" + ToUtf8(list.md5) + "\r\n"));
+  EXPECT_EQ(RunFromLauncher(L"-t"), 0u) << log;
+  EXPECT_EQ(Installed(L"client.dat"), files[0].content);
+}
+
+TEST_F(RepairToolTest, AListThatFailsItsHashRepairsNothing) {
+  ASSERT_TRUE(WriteFileBytes(installation.Path(L"client.dat"), "damaged"));
+  EXPECT_EQ(RunFromLauncher(L"-t -u \"" + list.url + L"\" 00000000000000000000000000000000"), 5u) << log;
+  EXPECT_EQ(Installed(L"client.dat"), "damaged");
+  EXPECT_TRUE(LauncherStartedAgain());
+}
+
+TEST_F(RepairToolTest, NoListAndBadOptions) {
+  EXPECT_EQ(RunFromLauncher(L"-t"), 4u) << log;
+  EXPECT_EQ(RunFromLauncher(L"-t -u only-an-address"), 1u) << log;
+}
+
+TEST_F(RepairToolTest, ASecondToolLeavesTheInstallationAlone) {
+  wchar_t name[520] = {};
+  Brisa::RepairMutexName(installation.folder().c_str(), name, 520);
+  ChildSignals signals(L"tool");
+  RunningChild holder;
+  ASSERT_TRUE(holder.Start(TestChildPath(), L"hold-mutex \"" + std::wstring(name) + L"\" " + signals.readyName() + L" " +
+                                                signals.releaseName()));
+  ASSERT_TRUE(signals.WaitReady());
+  ASSERT_TRUE(WriteFileBytes(installation.Path(L"client.dat"), "damaged"));
+  EXPECT_EQ(RunFromLauncher(L"-t -u \"" + list.url + L"\" \"" + list.md5 + L"\""), 2u) << log;
+  signals.Release();
+  EXPECT_EQ(Installed(L"client.dat"), "damaged");
+  EXPECT_FALSE(LauncherStartedAgain());
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "ToolLog.h"
 #include "util/CommandLineBuilder.h"
 #include "util/CommandLineParser.h"
+#include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
 #include "util/ProcessLaunch.h"
 
@@ -93,7 +94,9 @@ int Run() {
       exitCode = swap.restoreFailed ? kExitRestoreFailed : kExitSwapFailed;
     } else {
       log.Line(L"%d client file(s) replaced", swap.replaced);
-      if (!RemoveFolderTree(backupFolder)) log.Line(L"the backup folder %s could not be removed", backupFolder.c_str());
+      std::wstring blockedBy;
+      if (!Brisa::DeleteTreeWithoutFollowingLinks(backupFolder, &blockedBy))
+        log.Line(L"the backup folder %s could not be removed whole (%s)", backupFolder.c_str(), blockedBy.c_str());
     }
   }
 

@@ -1,5 +1,6 @@
 #include "ClientFileSwap.h"
 
+#include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
 
@@ -28,6 +29,8 @@ bool ListFiles(const std::wstring& folder, const std::wstring& relative, std::ve
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring child = relative.empty() ? name : relative + L"\\" + name;
+    // A link is no client file: what it points at is not ours to move.
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!ListFiles(folder, child, files)) return false;
     } else {
@@ -129,26 +132,6 @@ SwapResult SwapInClientFiles(const std::wstring& backupDirectory, const std::wst
     if (file.targetExisted) DeleteFileW((file.target + kOldSuffix).c_str());
   result.ok = true;
   return result;
-}
-
-BOOL RemoveFolderTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  Brisa::ScopedFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
-  if (find) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = folder + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveFolderTree(child);
-      } else {
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(find.get(), &data));
-  }
-  find.reset();
-  return RemoveDirectoryW(folder.c_str()) || !Brisa::PathExists(folder);
 }
 
 }  // namespace VexoTool

@@ -23,12 +23,9 @@ struct SwapResult {
 };
 
 // Moves every file under backupDirectory (recursively) to the same relative
-// path under gameDirectory. A file whose target is skipPath (compared
+// path under gameDirectory; links are left out. A file whose target is skipPath (compared
 // ignoring case; the running program itself) is left out.
 SwapResult SwapInClientFiles(const std::wstring& backupDirectory, const std::wstring& gameDirectory,
                              const std::wstring& skipPath, ToolLog& log);
-
-// Removes a folder with everything in it; TRUE when it is gone.
-BOOL RemoveFolderTree(const std::wstring& folder);
 
 }  // namespace VexoTool

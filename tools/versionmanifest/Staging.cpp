@@ -27,6 +27,18 @@ std::wstring StagingRoot(const std::wstring& gameDir) {
   return Fitting(Join(gameDir, kStagingFolderName));
 }
 
+std::wstring StagedVersionFolder(const std::wstring& gameDir, const std::wstring& versionKey) {
+  const std::wstring root = StagingRoot(gameDir);
+  if (root.empty() || versionKey.empty()) return std::wstring();
+  return Fitting(Join(root, versionKey));
+}
+
+std::wstring BackupVersionFolder(const std::wstring& gameDir, const std::wstring& versionKey) {
+  const std::wstring root = StagingRoot(gameDir);
+  if (root.empty() || versionKey.empty()) return std::wstring();
+  return Fitting(Join(Join(root, kBackupFolderName), versionKey));
+}
+
 std::wstring StagedFilePath(const std::wstring& gameDir, const std::wstring& versionKey,
                             const std::wstring& relativePath) {
   const std::wstring root = StagingRoot(gameDir);

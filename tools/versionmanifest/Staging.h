@@ -29,6 +29,9 @@ constexpr wchar_t kClientBackFolderName[] = L"ClientBack";
 constexpr wchar_t kPartSuffix[] = L".vexopart";
 
 std::wstring StagingRoot(const std::wstring& gameDir);
+// <game>\VexoUpdate\<version key> and <game>\VexoUpdate\~backup\<version key>.
+std::wstring StagedVersionFolder(const std::wstring& gameDir, const std::wstring& versionKey);
+std::wstring BackupVersionFolder(const std::wstring& gameDir, const std::wstring& versionKey);
 std::wstring StagedFilePath(const std::wstring& gameDir, const std::wstring& versionKey,
                             const std::wstring& relativePath);
 std::wstring PartFilePath(const std::wstring& stagedPath);

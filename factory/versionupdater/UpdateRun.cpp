@@ -1,0 +1,563 @@
+#include "versionupdater/UpdateRun.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
+#include "HttpClient.h"
+#include "InstalledVersion.h"
+#include "Staging.h"
+#include "core/FactoryLog.h"
+#include "framework/PostedPayload.h"
+#include "versionupdater/UpdaterCodes.h"
+#include "versionupdater/VersionInstall.h"
+
+namespace BrisaFactory {
+
+void RunControl::RequestStop() {
+  m_stop.store(true);
+  m_transferStop.store(true);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_changed.notify_all();
+}
+
+void RunControl::Proceed() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_proceed = true;
+  m_changed.notify_all();
+}
+
+void RunControl::ContinueRun() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_continue = true;
+  m_changed.notify_all();
+}
+
+bool RunControl::WaitFor(bool& flag) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_changed.wait(lock, [&] { return flag || m_stop.load(); });
+  const bool given = flag && !m_stop.load();
+  flag = false;
+  return given;
+}
+
+bool RunControl::WaitProceed() { return WaitFor(m_proceed); }
+bool RunControl::WaitContinue() { return WaitFor(m_continue); }
+
+bool RunControl::Pause(DWORD milliseconds) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return !m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_stop.load(); });
+}
+
+std::atomic<bool>* RunControl::BeginTransfer() {
+  m_transferStop.store(m_stop.load());
+  return &m_transferStop;
+}
+
+namespace {
+
+using namespace VexoManifest;
+
+constexpr DWORD kProgressEveryMs = 200;
+constexpr DWORD kSpeedWindowMs = 500;
+constexpr ULONGLONG kFreeSpaceReserve = 1024 * 1024;  // kept free beyond what the run writes
+constexpr DWORD kStepDownload = 1;
+constexpr DWORD kStepInstall = 2;
+constexpr DWORD kLongestPauseMs = 30 * 1000;
+
+template <size_t N>
+void CopyText(wchar_t (&field)[N], const std::wstring& text) {
+  const size_t count = std::min(text.size(), N - 1);
+  wmemcpy(field, text.c_str(), count);
+  field[count] = L'\0';
+}
+
+bool IsRetryable(DWORD error) {
+  if (error == VexoHttp::kHttpErrorStopped || error == VexoHttp::kHttpErrorBadAddress ||
+      error == VexoHttp::kHttpErrorLocalPath || error == VexoHttp::kHttpErrorWriteFile ||
+      error == VexoHttp::kHttpErrorFileExists)
+    return false;
+  // The server's word on the file: it is not there or not ours to take.
+  if (error >= 400 && error < 500) return error == 408 || error == 429;
+  return true;
+}
+
+// One file the run downloads.
+struct PlannedFile {
+  const Version* version;
+  const FileEntry* file;
+  const wchar_t* kind;  // second text of the progress records
+  bool staged;          // already complete and verified
+};
+
+class UpdateRun {
+ public:
+  UpdateRun(const RunSettings& settings, const std::shared_ptr<RunControl>& control)
+      : m_settings(settings), m_control(control) {}
+
+  void Run() {
+    if (m_settings.gameDir.empty())
+      return Fail(kUpdaterNoGameFolder, std::wstring(), L"no game folder was given to the updater");
+    if (m_settings.serverHost.empty() || m_settings.serverPort == 0)
+      return Fail(kUpdaterNoServer, std::wstring(), L"no version server was given to the updater");
+    if (!ReadManifest() || !ReadInstalled()) return;
+
+    auto read = NewEvent(UpdaterEvent::Kind::kManifestRead);
+    read->updateName = m_manifest.product.empty() ? Newest().key : m_manifest.product + L" " + Newest().key;
+    Post(std::move(read));
+    if (Stopped()) return;
+    if (!m_settings.preDownload) SendConfigData();
+
+    if (m_chain.empty()) {
+      return Succeed((m_manifest.product.empty() ? std::wstring(L"The game") : m_manifest.product) + L" " +
+                     m_installed + L" is up to date");
+    }
+    PlanDownloads();
+    if (!CheckFreeSpace() || !DownloadAll()) return;
+    if (m_settings.preDownload) return Succeed(L"Pre-downloaded " + RunSummary());
+
+    auto task = NewEvent(UpdaterEvent::Kind::kTaskRecord);
+    task->task.reset(new Brisa::UpdateTaskRecord());
+    WriteSummary(task->task->data, sizeof(task->task->data), L"from=" + m_installed + L";to=" + Newest().key +
+                                                                  L";versions=" + std::to_wstring(m_chain.size()) +
+                                                                  L";files=" + std::to_wstring(InstallFileCount()));
+    Post(std::move(task));
+    if (!m_control->WaitProceed()) return Stopped(), void();
+    if (!InstallAll()) return;
+
+    bool background = false, launcher = false;
+    for (const Version* version : m_chain) {
+      background = background || !version->backgroundFiles.empty();
+      launcher = launcher || !version->launcherFiles.empty();
+    }
+    if (background) Post(NewEvent(UpdaterEvent::Kind::kNeedBackground));
+    const std::wstring text = L"Updated " + RunSummary();
+    if (launcher) {
+      auto self = NewEvent(UpdaterEvent::Kind::kNeedSelfUpdate);
+      self->resultText = text + L"; the launcher's own files wait in ClientBack";
+      return Post(std::move(self));
+    }
+    Succeed(text);
+  }
+
+ private:
+  // --- Events -------------------------------------------------------------
+
+  std::unique_ptr<UpdaterEvent> NewEvent(UpdaterEvent::Kind kind) const {
+    auto event = std::make_unique<UpdaterEvent>();
+    event->kind = kind;
+    event->runId = m_settings.runId;
+    return event;
+  }
+
+  void Post(std::unique_ptr<UpdaterEvent> event) {
+    if (!Brisa::PostOwnedPayload(m_settings.window, m_settings.message, std::move(event)))
+      FactoryLog(kFactoryLogError, L"[VersionUpdater] event not delivered (error %lu)", GetLastError());
+  }
+
+  static void WriteSummary(BYTE* data, size_t size, const std::wstring& text) {
+    const size_t chars = std::min(text.size(), size / sizeof(wchar_t) - 1);
+    memcpy(data, text.c_str(), chars * sizeof(wchar_t));
+  }
+
+  void Succeed(const std::wstring& text) {
+    FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s", text.c_str());
+    auto event = NewEvent(UpdaterEvent::Kind::kSuccess);
+    event->result.reset(new Brisa::UpdateResultBlock());
+    WriteSummary(event->result->data, sizeof(event->result->data), text);
+    event->resultText = text;
+    Post(std::move(event));
+  }
+
+  void Fail(DWORD code, const std::wstring& fileText, const std::wstring& reason,
+            std::unique_ptr<Brisa::UpdateFailureDetail> detail = nullptr) {
+    FactoryLog(kFactoryLogError, L"[VersionUpdater] failed with %lu: %s", code, reason.c_str());
+    auto event = NewEvent(UpdaterEvent::Kind::kFailure);
+    event->errorCode = code;
+    event->fileText = fileText;
+    event->failureText = reason;
+    event->resultText = (m_chain.empty() ? std::wstring(L"Update") : L"Update " + RunSummary()) + L" failed: " + reason;
+    event->result.reset(new Brisa::UpdateResultBlock());
+    WriteSummary(event->result->data, sizeof(event->result->data), event->resultText);
+    event->detail = detail ? std::move(detail) : std::make_unique<Brisa::UpdateFailureDetail>();
+    Post(std::move(event));
+  }
+
+  bool Stopped() {
+    if (!m_control->StopRequested()) return false;
+    if (!m_stopReported) {
+      m_stopReported = true;
+      Fail(kUpdaterStopped, std::wstring(), L"the update was stopped");
+    }
+    return true;
+  }
+
+  std::unique_ptr<Brisa::UpdateFailureDetail> Detail(const std::wstring& url, const VexoHttp::DownloadResult& result,
+                                                      const std::wstring& where, int attempts) const {
+    auto detail = std::make_unique<Brisa::UpdateFailureDetail>();
+    CopyText(detail->szFailingAddress, url);
+    const std::wstring status = result.httpStatus != 0 ? L"HTTP " + std::to_wstring(result.httpStatus) + L", "
+                                                       : std::wstring();
+    CopyText(detail->szDownloadPart, status + VexoHttp::DescribeError(result.error) + L" (" +
+                                         std::to_wstring(result.error) + L")");
+    CopyText(detail->szHostPart, m_settings.serverHost + L":" + std::to_wstring(m_settings.serverPort));
+    CopyText(detail->szWherePart, where);
+    detail->nLPart = static_cast<LONG>(result.error);
+    detail->nEPart = attempts;
+    return detail;
+  }
+
+  // --- Reading the version server and the installed game ------------------
+
+  std::wstring Url(const std::wstring& path) const {
+    return L"http://" + m_settings.serverHost + L":" + std::to_wstring(m_settings.serverPort) + path;
+  }
+
+  bool ReadManifest() {
+    const std::wstring url = Url(ManifestAddressPath(m_settings.basePath));
+    VexoHttp::DownloadResult result;
+    std::string body;
+    int attempts = 0;
+    DWORD pause = m_settings.retry.firstPauseMs;
+    for (;;) {
+      ++attempts;
+      result = VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), kMaxManifestBytes, &body,
+                                       m_control->BeginTransfer());
+      if (result.error == VexoHttp::kHttpOk || Stopped()) break;
+      if (!IsRetryable(result.error) || result.error == VexoHttp::kHttpErrorTooLarge ||
+          attempts > static_cast<int>(m_settings.retry.retries))
+        break;
+      if (!m_control->Pause(pause)) break;
+      pause *= 2;
+    }
+    if (Stopped()) return false;
+    if (result.error != VexoHttp::kHttpOk) {
+      Fail(kUpdaterManifestDownloadFailed, url,
+           L"the version list cannot be downloaded: " + std::wstring(VexoHttp::DescribeError(result.error)),
+           Detail(url, result, L"manifest", attempts));
+      return false;
+    }
+    std::wstring error;
+    if (!ParseManifest(std::vector<BYTE>(body.begin(), body.end()), m_manifest, error)) {
+      Fail(kUpdaterManifestInvalid, std::wstring(), L"the version list is refused: " + error);
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadInstalled() {
+    std::wstring error;
+    if (!ReadInstalledVersion(m_settings.gameDir, m_installed, error)) {
+      Fail(kUpdaterInstalledVersionUnknown, VersionFilePath(m_settings.gameDir), error);
+      return false;
+    }
+    if (!VersionsAfter(m_manifest, m_installed, m_chain)) {
+      Fail(kUpdaterInstalledVersionUnknown, VersionFilePath(m_settings.gameDir),
+           L"the installed version " + m_installed + L" is not on the version list");
+      return false;
+    }
+    return true;
+  }
+
+  const Version& Newest() const { return m_manifest.versions.back(); }
+
+  std::wstring RunSummary() const {
+    std::wstring text = m_manifest.product.empty() ? std::wstring() : m_manifest.product + L" ";
+    text += m_installed + L" -> " + (m_chain.empty() ? m_installed : m_chain.back()->key);
+    return text + L" (" + std::to_wstring(m_chain.size()) + (m_chain.size() == 1 ? L" version, " : L" versions, ") +
+           std::to_wstring(InstallFileCount()) + (InstallFileCount() == 1 ? L" file)" : L" files)");
+  }
+
+  size_t InstallFileCount() const {
+    size_t count = 0;
+    for (const Version* version : m_chain) count += version->DownloadFileCount();
+    return count;
+  }
+
+  // The newest configuration data of the list (the launcher matches its rows
+  // against the installed version itself).
+  void SendConfigData() {
+    for (auto version = m_manifest.versions.rbegin(); version != m_manifest.versions.rend(); ++version) {
+      if (!version->config.present) continue;
+      auto event = NewEvent(UpdaterEvent::Kind::kConfigData);
+      event->config = std::make_shared<const ConfigData>(version->config);
+      Post(std::move(event));
+      return;
+    }
+  }
+
+  // --- Downloading --------------------------------------------------------
+
+  void PlanDownloads() {
+    // Plug-ins of every version first: the launcher may go on with them
+    // while the game's own files still arrive.
+    for (const Version* version : m_chain)
+      for (const FileEntry& file : version->plugins) m_plugins.push_back({version, &file, L"plug-in", false});
+    for (const Version* version : m_chain) {
+      for (const FileEntry& file : version->files) m_files.push_back({version, &file, L"game file", false});
+      for (const FileEntry& file : version->launcherFiles)
+        m_files.push_back({version, &file, L"launcher file", false});
+    }
+    for (std::vector<PlannedFile>* list : {&m_plugins, &m_files}) {
+      for (PlannedFile& planned : *list) {
+        m_totalBytes += planned.file->size;
+        // Left by an earlier run or the background downloader.
+        planned.staged = IsStagedFileVerified(m_settings.gameDir, planned.version->key, *planned.file,
+                                              m_control->BeginTransfer());
+        if (planned.staged)
+          m_doneBytes += planned.file->size;
+        else
+          m_requiredBytes += planned.file->size;
+      }
+    }
+  }
+
+  bool CheckFreeSpace() {
+    if (Stopped()) return false;
+    ULARGE_INTEGER freeToCaller = {};
+    const bool known =
+        GetDiskFreeSpaceExW(m_settings.gameDir.c_str(), &freeToCaller, nullptr, nullptr) != 0;
+    if (known && freeToCaller.QuadPart >= m_requiredBytes + kFreeSpaceReserve) return true;
+    const std::wstring reason =
+        known ? L"the game's drive has " + std::to_wstring(freeToCaller.QuadPart >> 20) + L" MiB free, the update needs " +
+                    std::to_wstring((m_requiredBytes + kFreeSpaceReserve + (1 << 20) - 1) >> 20) + L" MiB"
+              : L"the free space of the game's drive cannot be read (error " + std::to_wstring(GetLastError()) + L")";
+    // The component learns what the run needs from the record's required size.
+    if (!m_files.empty() || !m_plugins.empty())
+      SendProgress(m_files.empty() ? m_plugins.front() : m_files.front(), 0, 0, true);
+    Fail(kUpdaterDiskFull, m_settings.gameDir, reason);
+    return false;
+  }
+
+  bool DownloadAll() {
+    for (const PlannedFile& planned : m_plugins)
+      if (!DownloadOne(planned)) return false;
+    if (!m_plugins.empty() && !m_settings.preDownload) {
+      Post(NewEvent(UpdaterEvent::Kind::kPluginsDone));
+      if (!m_control->WaitContinue()) return Stopped(), false;
+    }
+    for (const PlannedFile& planned : m_files)
+      if (!DownloadOne(planned)) return false;
+    return true;
+  }
+
+  std::wstring VersionText(const Version& version) const {
+    const std::wstring* from = &m_installed;
+    for (const Version* step : m_chain) {
+      if (step == &version) break;
+      from = &step->key;
+    }
+    return *from + L"->" + version.key;
+  }
+
+  void SendProgress(const PlannedFile& planned, ULONGLONG fileBytes, DWORD speed, bool force) {
+    const DWORD now = GetTickCount();
+    if (!force && now - m_lastProgressTick < kProgressEveryMs) return;
+    m_lastProgressTick = now;
+    auto event = NewEvent(UpdaterEvent::Kind::kProgress);
+    event->progress.reset(new Brisa::VersionProgressRecord());
+    Brisa::VersionProgressRecord& record = *event->progress;
+    CopyText(record.szItemName, planned.file->path);
+    CopyText(record.szSecondText, planned.kind);
+    CopyText(record.szVersionLabel, planned.version->label);
+    CopyText(record.szVersionKey, planned.version->key);
+    CopyText(record.szProjectText, m_manifest.product);
+    const ULONGLONG done = m_doneBytes + fileBytes;
+    record.dwTotalSize = static_cast<DWORD>(std::min<ULONGLONG>(m_totalBytes, MAXDWORD));
+    record.ullRequiredSize = m_requiredBytes + kFreeSpaceReserve;
+    record.dwSpeed = speed;
+    record.ullDownloaded = done;
+    record.dwTotalProgress = m_totalBytes == 0 ? 100 : static_cast<DWORD>(done * 100 / m_totalBytes);
+    record.dwSingleProgress =
+        planned.file->size == 0 ? 100 : static_cast<DWORD>(std::min<ULONGLONG>(fileBytes, planned.file->size) * 100 /
+                                                           planned.file->size);
+    record.dwStep = kStepDownload;
+    event->versionText = VersionText(*planned.version);
+    Post(std::move(event));
+  }
+
+  // Bytes per second over the last half second or more.
+  DWORD MeasureSpeed(ULONGLONG totalReceived) {
+    const DWORD now = GetTickCount();
+    if (m_speedTick == 0) {
+      m_speedTick = now;
+      m_speedBytes = totalReceived;
+      return m_speed;
+    }
+    const DWORD elapsed = now - m_speedTick;
+    if (elapsed >= kSpeedWindowMs) {
+      m_speed = static_cast<DWORD>(std::min<ULONGLONG>((totalReceived - m_speedBytes) * 1000 / elapsed, MAXDWORD));
+      m_speedTick = now;
+      m_speedBytes = totalReceived;
+    }
+    return m_speed;
+  }
+
+  bool DownloadOne(const PlannedFile& planned) {
+    if (Stopped()) return false;
+    const FileEntry& file = *planned.file;
+    if (planned.staged) {
+      m_doneBytes -= file.size;  // counted when planned; the record below counts it again
+      SendProgress(planned, file.size, m_speed, true);
+      m_doneBytes += file.size;
+      return true;
+    }
+    const std::wstring staged = StagedFilePath(m_settings.gameDir, planned.version->key, file.path);
+    const std::wstring part = PartFilePath(staged);
+    if (staged.empty() || part.empty()) {
+      Fail(kUpdaterStagingWriteFailed, file.path, file.path + L": the path is too long for the staging folder");
+      return false;
+    }
+    if (!CreateParentFolders(staged)) {
+      const DWORD error = GetLastError();
+      Fail(kUpdaterStagingWriteFailed, staged,
+           staged + L": its folder cannot be made (system error " + std::to_wstring(error) + L")");
+      return false;
+    }
+    const std::wstring url = Url(FileAddressPath(m_settings.basePath, planned.version->key, file.path));
+    SendProgress(planned, 0, m_speed, true);
+
+    int failures = 0;
+    int attempts = 0;
+    DWORD pause = m_settings.retry.firstPauseMs;
+    for (;;) {
+      ++attempts;
+      VexoHttp::DownloadRequest request;
+      request.url = url;
+      request.targetPath = staged;
+      request.partPath = part;
+      request.resume = true;
+      request.keepPartOnFailure = true;
+      request.maxBytesPerSecond = m_control->MaxBytesPerSecond();
+      std::atomic<bool>* stop = m_control->BeginTransfer();
+      request.stop = stop;
+      const ULONGLONG heldBefore = PartSize(part);
+      request.progress = [&](ULONGLONG received, ULONGLONG total) {
+        // A body longer than the file it should be is not waited for.
+        if (total > file.size || received > file.size) m_control->AbortTransfer();
+        SendProgress(planned, std::min<ULONGLONG>(received, file.size), MeasureSpeed(m_doneBytes + received), false);
+      };
+      const VexoHttp::DownloadResult result = VexoHttp::Download(request);
+      if (Stopped()) return false;
+
+      bool verifyFailure = false;
+      if (result.error == VexoHttp::kHttpOk) {
+        if (FileMatches(staged, file, stop)) {
+          m_doneBytes += file.size;
+          SendProgress(planned, 0, m_speed, true);
+          return true;
+        }
+        // Wrong content: start the file over on the next try.
+        DeleteFileW(staged.c_str());
+        verifyFailure = true;
+      } else if (result.error == VexoHttp::kHttpErrorStopped) {
+        // Ended by the run itself (an oversized body): not worth resuming.
+        DeleteFileW(part.c_str());
+        verifyFailure = true;
+      } else if (result.error == VexoHttp::kHttpErrorWriteFile || result.error == VexoHttp::kHttpErrorLocalPath) {
+        Fail(kUpdaterStagingWriteFailed, staged, staged + L" cannot be written: " +
+                                                     std::wstring(VexoHttp::DescribeError(result.error)));
+        return false;
+      } else if (!IsRetryable(result.error)) {
+        Fail(kUpdaterFileDownloadFailed, url, file.path + L" cannot be downloaded: " + Reason(result),
+             Detail(url, result, file.path, attempts));
+        return false;
+      }
+      // A transfer that got further before it broke starts a fresh count:
+      // only faults in a row end the download.
+      const bool gotFurther = !verifyFailure && PartSize(part) > heldBefore;
+      failures = gotFurther ? 1 : failures + 1;
+      if (gotFurther) pause = m_settings.retry.firstPauseMs;
+      if (failures > static_cast<int>(m_settings.retry.retries)) {
+        if (verifyFailure) {
+          Fail(kUpdaterVerifyFailed, InstalledFilePath(m_settings.gameDir, file.path),
+               file.path + L" does not match its size and MD5 after " + std::to_wstring(attempts) + L" downloads",
+               Detail(url, result, file.path, attempts));
+        } else {
+          Fail(kUpdaterFileDownloadFailed, url, file.path + L" cannot be downloaded: " + Reason(result),
+               Detail(url, result, file.path, attempts));
+        }
+        return false;
+      }
+      FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s: attempt %d failed (%lu), again in %lu ms", url.c_str(),
+                 attempts, result.error, pause);
+      if (!m_control->Pause(pause)) return Stopped(), false;
+      pause = std::min<DWORD>(pause * 2, kLongestPauseMs);
+    }
+  }
+
+  static std::wstring Reason(const VexoHttp::DownloadResult& result) {
+    if (result.error >= 400 && result.error < 600) return L"the server answered " + std::to_wstring(result.error);
+    return VexoHttp::DescribeError(result.error);
+  }
+
+  static ULONGLONG PartSize(const std::wstring& part) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(part.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+
+  // --- Installing ---------------------------------------------------------
+
+  bool InstallAll() {
+    const size_t total = InstallFileCount();
+    size_t installed = 0;
+    for (const Version* version : m_chain) {
+      if (Stopped()) return false;
+      InstallFailure failure;
+      const bool ok = InstallVersion(
+          m_settings.gameDir, *version,
+          [&](size_t index, size_t, const std::wstring& path) {
+            auto event = NewEvent(UpdaterEvent::Kind::kProgress);
+            event->progress.reset(new Brisa::VersionProgressRecord());
+            Brisa::VersionProgressRecord& record = *event->progress;
+            CopyText(record.szItemName, path);
+            CopyText(record.szSecondText, L"installing");
+            CopyText(record.szVersionLabel, version->label);
+            CopyText(record.szVersionKey, version->key);
+            CopyText(record.szProjectText, m_manifest.product);
+            record.dwTotalSize = static_cast<DWORD>(std::min<ULONGLONG>(m_totalBytes, MAXDWORD));
+            record.ullDownloaded = m_totalBytes;
+            record.ullRequiredSize = m_requiredBytes + kFreeSpaceReserve;
+            record.dwTotalProgress = static_cast<DWORD>((installed + index) * 100 / total);
+            record.dwSingleProgress = 0;
+            record.dwStep = kStepInstall;
+            event->versionText = VersionText(*version);
+            Post(std::move(event));
+          },
+          failure);
+      if (!ok) {
+        Fail(failure.code, failure.fileText, L"version " + version->key + L" is not installed: " + failure.text);
+        return false;
+      }
+      installed += version->DownloadFileCount();
+      FactoryLog(kFactoryLogTrace, L"[VersionUpdater] version %s installed", version->key.c_str());
+    }
+    return true;
+  }
+
+  RunSettings m_settings;
+  std::shared_ptr<RunControl> m_control;
+  Manifest m_manifest;
+  std::wstring m_installed;
+  std::vector<const Version*> m_chain;
+  std::vector<PlannedFile> m_plugins;
+  std::vector<PlannedFile> m_files;  // game and launcher files
+  ULONGLONG m_totalBytes = 0;     // every file the run downloads
+  ULONGLONG m_doneBytes = 0;      // of files complete (staged before or now)
+  ULONGLONG m_requiredBytes = 0;  // of files still to download
+  DWORD m_lastProgressTick = 0;
+  DWORD m_speedTick = 0;
+  ULONGLONG m_speedBytes = 0;
+  DWORD m_speed = 0;
+  bool m_stopReported = false;
+};
+
+}  // namespace
+
+void RunUpdate(const RunSettings& settings, const std::shared_ptr<RunControl>& control) {
+  UpdateRun run(settings, control);
+  run.Run();
+}
+
+}  // namespace BrisaFactory

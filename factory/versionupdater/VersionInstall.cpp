@@ -1,0 +1,141 @@
+#include "versionupdater/VersionInstall.h"
+
+#include <vector>
+
+#include "InstalledVersion.h"
+#include "Staging.h"
+#include "core/FactoryLog.h"
+#include "util/LinkSafety.h"
+#include "versionupdater/UpdaterCodes.h"
+
+namespace BrisaFactory {
+namespace {
+
+using namespace VexoManifest;
+
+// One file put in place, and how to take it back.
+struct PlacedFile {
+  std::wstring staged;  // where the new file came from
+  std::wstring target;  // where it went
+  std::wstring backup;  // where the file it replaced waits; "" when there was none
+  bool placed = false;  // the new file is at target
+};
+
+bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  return MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+class Transaction {
+ public:
+  explicit Transaction(const std::wstring& gameDir) : m_gameDir(gameDir) {}
+
+  // Puts staged at target, keeping what was there; false with the system error.
+  bool Place(const std::wstring& staged, const std::wstring& target, const std::wstring& backup, DWORD& error) {
+    PlacedFile step{staged, target, std::wstring(), false};
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (backup.empty() || !CreateParentFolders(backup)) {
+        error = backup.empty() ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
+        return false;
+      }
+      // Moving the old file away (instead of replacing it in one call) is what
+      // tells a file in use apart before anything changed.
+      if (!Move(target, backup, MOVEFILE_REPLACE_EXISTING)) {
+        error = GetLastError();
+        return false;
+      }
+      step.backup = backup;
+    }
+    m_steps.push_back(step);
+    if (!CreateParentFolders(target) || !Move(staged, target, 0)) {
+      error = GetLastError();
+      return false;
+    }
+    m_steps.back().placed = true;
+    return true;
+  }
+
+  // Undoes every step, newest first; the names of files that could not be
+  // put back are answered (empty when all were).
+  std::wstring Undo() {
+    std::wstring stuck;
+    for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step) {
+      if (step->placed && !Move(step->target, step->staged, MOVEFILE_REPLACE_EXISTING)) {
+        FactoryLog(kFactoryLogError, L"[VersionUpdater] cannot take back %s (error %lu)", step->target.c_str(),
+                   GetLastError());
+        stuck += step->target + L" ";
+        continue;
+      }
+      if (!step->backup.empty() && !Move(step->backup, step->target, MOVEFILE_REPLACE_EXISTING)) {
+        FactoryLog(kFactoryLogError, L"[VersionUpdater] cannot restore %s (error %lu)", step->target.c_str(),
+                   GetLastError());
+        stuck += step->target + L" ";
+      }
+    }
+    m_steps.clear();
+    return stuck;
+  }
+
+ private:
+  std::wstring m_gameDir;
+  std::vector<PlacedFile> m_steps;
+};
+
+bool Fail(InstallFailure& failure, DWORD code, std::wstring fileText, std::wstring text, Transaction& transaction) {
+  const std::wstring stuck = transaction.Undo();
+  failure.code = code;
+  failure.fileText = std::move(fileText);
+  failure.text = std::move(text);
+  if (!stuck.empty()) failure.text += L"; not restored: " + stuck;
+  return false;
+}
+
+}  // namespace
+
+bool InstallVersion(const std::wstring& gameDir, const Version& version, const InstallProgress& progress,
+                    InstallFailure& failure) {
+  Transaction transaction(gameDir);
+  struct Item {
+    const FileEntry* file;
+    bool launcher;
+  };
+  std::vector<Item> items;
+  for (const FileEntry& file : version.plugins) items.push_back({&file, false});
+  for (const FileEntry& file : version.files) items.push_back({&file, false});
+  for (const FileEntry& file : version.launcherFiles) items.push_back({&file, true});
+
+  for (size_t i = 0; i < items.size(); ++i) {
+    const FileEntry& file = *items[i].file;
+    if (progress) progress(i, items.size(), file.path);
+    const std::wstring staged = StagedFilePath(gameDir, version.key, file.path);
+    const std::wstring target =
+        items[i].launcher ? ClientBackFilePath(gameDir, file.path) : InstalledFilePath(gameDir, file.path);
+    const std::wstring backup = BackupFilePath(gameDir, version.key, items[i].launcher ? L"ClientBack\\" + file.path
+                                                                                        : file.path);
+    if (staged.empty() || target.empty())
+      return Fail(failure, kUpdaterReplaceFailed, file.path + L"E:" + std::to_wstring(ERROR_FILENAME_EXCED_RANGE),
+                  file.path + L": the path is too long for the game folder", transaction);
+    // The staged file was verified when it arrived; one that changed size
+    // since then is not installed.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(staged.c_str(), GetFileExInfoStandard, &data) ||
+        ((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) != file.size)
+      return Fail(failure, kUpdaterVerifyFailed, target, staged + L" changed after it was verified", transaction);
+    DWORD error = 0;
+    if (!transaction.Place(staged, target, backup, error))
+      return Fail(failure, kUpdaterReplaceFailed, target + L"E:" + std::to_wstring(error),
+                  target + L" cannot be replaced (system error " + std::to_wstring(error) + L")", transaction);
+  }
+
+  std::wstring error;
+  if (!WriteInstalledVersion(gameDir, version.key, error))
+    return Fail(failure, kUpdaterVersionFileWriteFailed, VersionFilePath(gameDir), error, transaction);
+
+  // The version is in: what it replaced and its staging folder can go.
+  std::wstring blocked;
+  for (const std::wstring& folder : {BackupVersionFolder(gameDir, version.key), StagedVersionFolder(gameDir, version.key)})
+    if (!folder.empty() && !Brisa::DeleteTreeWithoutFollowingLinks(folder, &blocked))
+      FactoryLog(kFactoryLogError, L"[VersionUpdater] %s left behind (%s)", folder.c_str(), blocked.c_str());
+  return true;
+}
+
+}  // namespace BrisaFactory

@@ -1,0 +1,30 @@
+#pragma once
+// Installing one staged, verified version into the game folder as a whole:
+// every file it replaces is first moved aside into the backup folder, the
+// staged files are moved into place, launcher files go to "ClientBack", and
+// only then does mmog_data.xml name the new version. When any step fails,
+// everything done so far is undone in reverse order (the old files come back,
+// the new ones return to the staging folder for a later try), so the game is
+// never left between two versions.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "VersionManifest.h"
+
+namespace BrisaFactory {
+
+struct InstallFailure {
+  DWORD code = 0;          // UpdaterCodes.h
+  std::wstring fileText;   // for OnUpdateFail
+  std::wstring text;       // readable reason
+};
+
+// Called before each file is put in place: (index, count, relative path).
+using InstallProgress = std::function<void(size_t index, size_t count, const std::wstring& path)>;
+
+bool InstallVersion(const std::wstring& gameDir, const VexoManifest::Version& version,
+                    const InstallProgress& progress, InstallFailure& failure);
+
+}  // namespace BrisaFactory

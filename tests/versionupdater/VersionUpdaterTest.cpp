@@ -1,0 +1,591 @@
+// The version updater stand-in (1014) through BrisaFact.dll, driven as the
+// update component drives it, against the local test server: whole runs with
+// their events in order on the calling thread, resumed and failing downloads,
+// a file that cannot be replaced, too little space, pre-downloads, plug-ins,
+// configuration data, launcher files and stops. A failed run never leaves the
+// game between two versions.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "HttpServer.h"
+#include "InstalledVersion.h"
+#include "Publish.h"
+#include "Staging.h"
+#include "StandInFixture.h"
+#include "interfaces/ICommonVersionUpdater.h"
+#include "interfaces/UpdateProgressRecords.h"
+
+using StandInTest::Component;
+using VexoHttp::Fault;
+using VexoHttp::HttpServer;
+using namespace VexoManifest;
+
+namespace {
+
+constexpr DWORD kRunWaitMs = 20000;
+
+// Codes of the updater's table (factory/versionupdater/UpdaterCodes.h).
+constexpr DWORD kFileDownloadFailed = 263;
+constexpr DWORD kManifestDownloadFailed = 264;
+constexpr DWORD kReplaceFailed = 280;
+constexpr DWORD kInstalledVersionUnknown = 738197867;
+constexpr DWORD kManifestInvalid = 738197926;
+constexpr DWORD kVerifyFailed = 738198003;
+constexpr DWORD kDiskFull = 738198007;
+constexpr DWORD kStopped = 0x2C000401;
+
+// One event as the sink saw it.
+struct Seen {
+  char kind;  // '6' manifest read, 'C' config data, 'P' progress, 'K' plug-ins done, 'T' task record,
+              // 'B' background, 'U' self-update, 'S' success, 'F' failure
+  DWORD threadId;
+  DWORD code = 0;
+  std::wstring text;  // result text, file text, or the progress record's item
+  DWORD step = 0, totalProgress = 0;
+  std::wstring versionKey;
+  ULONGLONG required = 0;
+};
+
+class RecordingSink final : public Brisa::IVersionUpdaterEvent {
+ public:
+  Brisa::ICommonVersionUpdater* updater = nullptr;
+  bool inCall = false;           // set by the test around its calls into the updater
+  bool answerTaskRecord = true;  // Command25 as the component's seam does
+  bool answerPlugins = true;     // Continue, as the component does
+  std::function<void(const Seen&)> onEvent;
+  std::vector<Seen> seen;
+  std::vector<std::wstring> configValues;  // what OnRecvConfigData could read
+
+  int Reserved0() override { return 1; }
+  void OnUpdateSuccess(const Brisa::UpdateResultBlock*, const wchar_t* text) override {
+    Add({'S', 0, 0, text != nullptr ? text : L"(null)"});
+  }
+  void OnUpdateFail(const Brisa::UpdateResultBlock*, DWORD code, const wchar_t* file) override {
+    Add({'F', 0, code, file != nullptr ? file : L""});
+  }
+  void OnUpdaterSignal3() override { Add({'?', 0}); }
+  void OnNeedBackgroundUpdate() override { Add({'B', 0}); }
+  void OnVersionUpdateInfo(const Brisa::VersionProgressRecord* record) override {
+    Seen s{'P', 0};
+    s.text = record->szItemName;
+    s.step = record->dwStep;
+    s.totalProgress = record->dwTotalProgress;
+    s.versionKey = record->szVersionKey;
+    s.required = record->ullRequiredSize;
+    Add(s);
+  }
+  void OnUpdaterSignal6() override { Add({'6', 0}); }
+  void OnUpdaterSignal7() override { Add({'?', 0}); }
+  void Reserved8() override { Add({'?', 0}); }
+  void OnPluginDownloadAllSuccess() override {
+    Add({'K', 0});
+    if (answerPlugins) updater->Continue();
+  }
+  void OnTaskRecord(const Brisa::UpdateTaskRecord* record) override {
+    Add({'T', 0, 0, record != nullptr ? reinterpret_cast<const wchar_t*>(record->data) : L""});
+    if (answerTaskRecord) updater->Command25();
+  }
+  void OnUpdaterValue(DWORD, DWORD) override { Add({'?', 0}); }
+  void OnNeedSelfUpdate() override { Add({'U', 0}); }
+  void SetUpdaterText13(const wchar_t*) override { Add({'?', 0}); }
+  void SetUpdaterValue14(DWORD) override { Add({'?', 0}); }
+  void SetUpdaterText15(const wchar_t*) override { Add({'?', 0}); }
+  void SetUpdaterValue16(DWORD) override { Add({'?', 0}); }
+  void OnUpdaterPair(DWORD, DWORD) override { Add({'?', 0}); }
+  void OnNotifyText(const wchar_t*, DWORD, DWORD, DWORD, DWORD) override { Add({'?', 0}); }
+  void Reserved19() override { Add({'?', 0}); }
+  void OnWaitNotice(DWORD) override { Add({'?', 0}); }
+  void OnRecvConfigData(Brisa::IUpdateConfigData* data, DWORD error) override {
+    Add({'C', 0, error});
+    Brisa::IUpdateConfigTable* table = data != nullptr ? data->GetTable() : nullptr;
+    if (table == nullptr) return;
+    wchar_t text[520];
+    DWORD capacity = 256;
+    if (table->GetText(Brisa::kConfigValueText1, text, &capacity)) configValues.push_back(text);
+    DWORD flags = 0;
+    if (table->GetNumber(Brisa::kConfigValueFlags, &flags)) configValues.push_back(std::to_wstring(flags));
+    capacity = 2;  // too small: left alone
+    text[0] = L'-';
+    text[1] = L'\0';
+    table->GetText(Brisa::kConfigValueText12, text, &capacity);
+    configValues.push_back(text);
+    for (DWORD row = 0; row < table->GetCount(); ++row) {
+      capacity = 256;
+      if (table->GetTextAt(Brisa::kConfigValueVersionKey, row, text, &capacity)) configValues.push_back(text);
+      capacity = 520;
+      if (table->GetTextAt(Brisa::kConfigValueText1009, row, text, &capacity)) configValues.push_back(text);
+    }
+    table->Release();
+  }
+  void SetUpdaterValue22(DWORD) override { Add({'?', 0}); }
+  void OnNeedCopyTempFilesToDest() override { Add({'?', 0}); }
+
+  bool Ended() const {
+    for (const Seen& s : seen)
+      if (s.kind == 'S' || s.kind == 'F' || s.kind == 'U') return true;
+    return false;
+  }
+  const Seen* Last(char kind) const {
+    for (auto s = seen.rbegin(); s != seen.rend(); ++s)
+      if (s->kind == kind) return &*s;
+    return nullptr;
+  }
+  // The kinds in order, a run of progress events written once.
+  std::string Course() const {
+    std::string course;
+    for (const Seen& s : seen)
+      if (!(s.kind == 'P' && !course.empty() && course.back() == 'P')) course += s.kind;
+    return course;
+  }
+
+ private:
+  void Add(Seen s) {
+    s.threadId = GetCurrentThreadId();
+    EXPECT_FALSE(inCall) << "event '" << s.kind << "' delivered from inside a call into the updater";
+    seen.push_back(s);
+    if (onEvent) onEvent(seen.back());
+  }
+};
+
+class VersionUpdaterTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(m_server.Start());
+    ASSERT_TRUE(m_updater);
+    m_sink.updater = m_updater.get();
+    static_cast<Brisa::IEventProducer*>(m_updater.get())->AddEventSink(&m_sink, 0);
+    m_updater->Initialize(m_game.path().c_str(), 0, 0, 0);
+    Brisa::ConnectionEntry entry = {};
+    wcscpy(entry.szName, L"127.0.0.1");
+    entry.wPort = m_server.Port();
+    m_updater->SetConnectionSettings(&entry);
+  }
+  void TearDown() override {
+    if (m_updater) static_cast<Brisa::IEventProducer*>(m_updater.get())->RemoveEventSink(&m_sink);
+  }
+
+  void PublishSample(bool failing = false) {
+    std::wstring error;
+    ASSERT_TRUE(WriteSampleVersionSet(m_www.path(), failing, &m_summary, error)) << ToUtf8(error);
+    ASSERT_TRUE(WriteSampleGame(m_game.path(), error)) << ToUtf8(error);
+  }
+
+  // A manifest of the installed 1.0 and one version 1.1 made of `files`
+  // (path, content) of the given kind.
+  void PublishVersion(const std::vector<std::pair<std::wstring, std::string>>& files,
+                      std::function<void(Version&)> adjust = nullptr) {
+    std::wstring error;
+    Manifest manifest;
+    manifest.product = L"Test Game";
+    Version base;
+    base.key = L"1.0";
+    base.label = L"1.0";
+    manifest.versions.push_back(base);
+    Version next;
+    next.key = L"1.1";
+    next.label = L"Version 1.1";
+    for (const auto& file : files) ASSERT_TRUE(WriteFileAt(m_www / L"1.1", file.first, file.second, error));
+    ASSERT_TRUE(ScanVersionFolder(m_www.path(), next, error)) << ToUtf8(error);
+    if (adjust) adjust(next);
+    manifest.versions.push_back(next);
+    ASSERT_TRUE(WriteManifestFile(m_www.path(), manifest, error)) << ToUtf8(error);
+    ASSERT_TRUE(WriteInstalledVersion(m_game.path(), L"1.0", error));
+  }
+
+  bool Run(bool preDownload = false) {
+    m_sink.inCall = true;
+    const bool started = preDownload ? m_updater->PreDownload(0)
+                                     : m_updater->UpdateVersion(0, 0, 0, 99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                0, 0, 0) != 0;
+    m_sink.inCall = false;
+    if (!started) return false;
+    return PumpUntil([&] { return m_sink.Ended(); });
+  }
+
+  bool PumpUntil(const std::function<bool()>& done) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+      if (GetTickCount() - start > kRunWaitMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    return true;
+  }
+
+  void ExpectAllOnThisThread() {
+    for (const Seen& s : m_sink.seen) EXPECT_EQ(GetCurrentThreadId(), s.threadId) << s.kind;
+  }
+
+  std::wstring Installed() {
+    std::wstring version, error;
+    ReadInstalledVersion(m_game.path(), version, error);
+    return version;
+  }
+
+  std::wstring UpdaterText(void (Brisa::ICommonVersionUpdater::*get)(wchar_t*, DWORD), DWORD capacity = 260) {
+    std::vector<wchar_t> text(capacity, L'#');
+    (m_updater.get()->*get)(text.data(), capacity);
+    return text.data();
+  }
+
+  TempDirectory m_www;
+  TempDirectory m_game;
+  HttpServer m_server{m_www.path()};
+  RecordingSink m_sink;  // outlives the updater
+  Component<Brisa::ICommonVersionUpdater> m_updater;
+  SampleSetSummary m_summary;
+};
+
+TEST_F(VersionUpdaterTest, UpdatesThroughEveryVersionInOrderOnTheCallingThread) {
+  PublishSample();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ("6PTPS", m_sink.Course());
+  ExpectAllOnThisThread();
+
+  EXPECT_EQ(L"1.2", Installed());
+  Manifest manifest;
+  std::wstring error;
+  const std::string text = ReadFileBytes(m_www / L"manifest.xml");
+  ASSERT_TRUE(ParseManifest(std::vector<BYTE>(text.begin(), text.end()), manifest, error));
+  // Every file is the newest version's that lists it.
+  for (const Version& version : manifest.versions)
+    for (const FileEntry& file : version.files) {
+      bool newer = false;
+      for (const Version& later : manifest.versions)
+        if (later.key > version.key)
+          for (const FileEntry& other : later.files) newer = newer || other.path == file.path;
+      if (!newer) {
+        EXPECT_TRUE(FileMatches(m_game / file.path, file)) << ToUtf8(file.path);
+      }
+    }
+  EXPECT_FALSE(FileExistsAt(m_game / L"VexoUpdate\\1.1"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"VexoUpdate\\~backup\\1.1"));
+
+  // Downloads first (step 1) for 1.1 then 1.2, then installs (step 2), the
+  // progress of each step never going back.
+  DWORD lastStep = 1, lastProgress = 0;
+  std::vector<std::wstring> keys;
+  for (const Seen& s : m_sink.seen) {
+    if (s.kind != 'P') continue;
+    if (s.step != lastStep) {
+      EXPECT_EQ(2u, s.step);
+      lastStep = s.step;
+      lastProgress = 0;
+    }
+    EXPECT_GE(s.totalProgress, lastProgress);
+    lastProgress = s.totalProgress;
+    if (keys.empty() || keys.back() != s.versionKey) keys.push_back(s.versionKey);
+    EXPECT_GT(s.required, 0u);
+  }
+  EXPECT_EQ((std::vector<std::wstring>{L"1.1", L"1.2", L"1.1", L"1.2"}), keys);
+  EXPECT_EQ(L"from=1.0;to=1.2;versions=2;files=5", m_sink.Last('T')->text);
+  EXPECT_EQ(L"Updated Sample Game 1.0 -> 1.2 (2 versions, 5 files)", m_sink.Last('S')->text);
+  EXPECT_EQ(m_sink.Last('S')->text, m_updater->GetResultText());
+  EXPECT_EQ(L"Sample Game 1.2", UpdaterText(&Brisa::ICommonVersionUpdater::GetUpdateName));
+  EXPECT_EQ(L"1.1->1.2", UpdaterText(&Brisa::ICommonVersionUpdater::GetVersionText));
+  EXPECT_EQ(L"1.1", UpdaterText(&Brisa::ICommonVersionUpdater::GetVersionText, 4));  // cut to its capacity
+  EXPECT_EQ(L"", UpdaterText(&Brisa::ICommonVersionUpdater::GetFailureText, 1024));
+
+  // Run again: already current, nothing downloaded.
+  const int requests = m_server.TotalRequests();
+  m_sink.seen.clear();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ("6S", m_sink.Course());
+  EXPECT_EQ(L"Sample Game 1.2 is up to date", m_sink.Last('S')->text);
+  EXPECT_EQ(requests + 1, m_server.TotalRequests());  // the manifest only
+}
+
+TEST_F(VersionUpdaterTest, TheSinksOwnerMayReleaseTheUpdaterFromItsLastEvent) {
+  PublishSample();
+  m_sink.onEvent = [&](const Seen& s) {
+    if (s.kind != 'S') return;
+    static_cast<Brisa::IEventProducer*>(m_updater.get())->RemoveEventSink(&m_sink);
+    m_updater.reset();
+  };
+  ASSERT_TRUE(Run());
+  EXPECT_FALSE(m_updater);
+  EXPECT_EQ(L"1.2", Installed());
+}
+
+// Each failure ends the run with its code and file text and leaves the game
+// as it was at 1.0.
+struct FailureCase {
+  const char* name;
+  std::function<void(VersionUpdaterTest&)> arrange;
+  DWORD code;
+  std::wstring fileTextEnd;  // what the file text ends with; "" = no file text
+  int worldRequests;         // requests for 1.1's data/world.pak
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class UpdaterFailureTest : public VersionUpdaterTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UpdaterFailureTest, ReportsItsCodeAndLeavesTheGameAsItWas) {
+  const FailureCase& c = GetParam();
+  PublishSample();
+  const std::string readme = ReadFileBytes(m_game / L"readme.txt");
+  c.arrange(*this);
+  ASSERT_TRUE(Run());
+  ExpectAllOnThisThread();
+  const Seen* failure = m_sink.Last('F');
+  ASSERT_NE(nullptr, failure) << m_sink.Course();
+  EXPECT_EQ(c.code, failure->code);
+  if (c.fileTextEnd.empty()) {
+    EXPECT_EQ(L"", failure->text);
+  } else {
+    ASSERT_GE(failure->text.size(), c.fileTextEnd.size()) << ToUtf8(failure->text);
+    EXPECT_EQ(c.fileTextEnd, failure->text.substr(failure->text.size() - c.fileTextEnd.size()))
+        << ToUtf8(failure->text);
+  }
+  EXPECT_EQ(c.worldRequests, m_server.RequestCount("/1.1/data/world.pak"));
+  EXPECT_FALSE(UpdaterText(&Brisa::ICommonVersionUpdater::GetFailureText, 1024).empty());
+  EXPECT_NE(std::wstring::npos, std::wstring(m_updater->GetResultText()).find(L"failed"));
+  EXPECT_EQ(readme, ReadFileBytes(m_game / L"readme.txt"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"data\\maps\\town.map"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UpdaterFailureTest,
+    ::testing::Values(
+        FailureCase{"FileMissingOnTheServer",
+                    [](VersionUpdaterTest& t) { t.m_server.SetFault("/1.1/data/world.pak", Fault{404}); },
+                    kFileDownloadFailed, L"/1.1/data/world.pak", 1},
+        FailureCase{"ServerErrorEveryTime",
+                    [](VersionUpdaterTest& t) { t.m_server.SetFault("/1.1/data/world.pak", Fault{503}); },
+                    kFileDownloadFailed, L"/1.1/data/world.pak", 4},
+        FailureCase{"WrongContentEveryTime",
+                    [](VersionUpdaterTest& t) {
+                      Fault corrupt;
+                      corrupt.corrupt = true;
+                      t.m_server.SetFault("/1.1/data/world.pak", corrupt);
+                    },
+                    kVerifyFailed, L"\\data\\world.pak", 4},
+        FailureCase{"ManifestMissing",
+                    [](VersionUpdaterTest& t) { t.m_server.SetFault("/manifest.xml", Fault{404}); },
+                    kManifestDownloadFailed, L"/manifest.xml", 0},
+        FailureCase{"ManifestMalformed",
+                    [](VersionUpdaterTest& t) {
+                      t.m_server.AddRoute("/manifest.xml", "<VersionManifest><Version key=\"..\"/>");
+                    },
+                    kManifestInvalid, L"", 0},
+        FailureCase{"InstalledVersionNotListed",
+                    [](VersionUpdaterTest& t) {
+                      std::wstring error;
+                      ASSERT_TRUE(WriteInstalledVersion(t.m_game.path(), L"0.9", error));
+                    },
+                    kInstalledVersionUnknown, L"\\mmog_data.xml", 0}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VersionUpdaterTest, ADownloadThatKeepsFailingCarriesItsFailureDetail) {
+  PublishSample();
+  m_server.SetFault("/1.1/data/world.pak", Fault{404});
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('F'));
+  auto detail = std::make_unique<Brisa::UpdateFailureDetail>();
+  m_updater->GetFailureDetail(detail.get());
+  EXPECT_EQ(m_server.Url("/1.1/data/world.pak"), detail->szFailingAddress);
+  EXPECT_NE(std::wstring::npos, std::wstring(detail->szDownloadPart).find(L"404")) << ToUtf8(detail->szDownloadPart);
+  EXPECT_EQ(L"127.0.0.1:" + std::to_wstring(m_server.Port()), detail->szHostPart);
+  EXPECT_EQ(L"data\\world.pak", std::wstring(detail->szWherePart));
+  EXPECT_EQ(1, detail->nEPart);
+}
+
+TEST_F(VersionUpdaterTest, AnInterruptedDownloadResumesWhereItBroke) {
+  const std::string big = StandInTest::PatternBytes(1000000, 7);
+  PublishVersion({{L"data\\big.pak", big}});
+  Fault drop;
+  drop.dropAfterBytes = 300000;
+  m_server.SetFault("/1.1/data/big.pak", drop);
+  ASSERT_TRUE(Run());
+  EXPECT_EQ("6PTPS", m_sink.Course());
+  EXPECT_EQ(big, ReadFileBytes(m_game / L"data\\big.pak"));
+  // Each answer carried 300,000 more bytes: four requests, three of them ranges.
+  EXPECT_EQ(4, m_server.RequestCount("/1.1/data/big.pak"));
+}
+
+TEST_F(VersionUpdaterTest, TooLittleSpaceFailsBeforeAnythingIsDownloaded) {
+  PublishVersion({{L"data\\a.pak", "a"}}, [](Version& v) { v.files[0].size = 1ULL << 39; });
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('F'));
+  EXPECT_EQ(kDiskFull, m_sink.Last('F')->code);
+  EXPECT_EQ(m_game.path(), m_sink.Last('F')->text);
+  // The progress record told the launcher what the run needs.
+  ASSERT_NE(nullptr, m_sink.Last('P'));
+  EXPECT_GT(m_sink.Last('P')->required, 1ULL << 39);
+  EXPECT_EQ(0, m_server.RequestCount("/1.1/data/a.pak"));
+}
+
+TEST_F(VersionUpdaterTest, AFileThatCannotBeReplacedPutsBackEverythingTheVersionChanged) {
+  PublishSample();
+  const std::string before = ReadFileBytes(m_game / L"data\\world.pak");
+  // Held open without delete sharing, as a running game holds its files.
+  HANDLE held = CreateFileW((m_game / L"data\\items.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  ASSERT_TRUE(Run());
+  CloseHandle(held);
+  const Seen* failure = m_sink.Last('F');
+  ASSERT_NE(nullptr, failure) << m_sink.Course();
+  EXPECT_EQ(kReplaceFailed, failure->code);
+  const std::wstring prefix = m_game / L"data\\items.txt" + L"E:";
+  ASSERT_EQ(prefix, failure->text.substr(0, prefix.size())) << ToUtf8(failure->text);
+  EXPECT_GT(_wtoi(failure->text.c_str() + prefix.size()), 0);
+  // 1.1 had already moved world.pak in: it is the old one again.
+  EXPECT_EQ(before, ReadFileBytes(m_game / L"data\\world.pak"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"data\\maps\\town.map"));
+  EXPECT_EQ(L"1.0", Installed());
+  // The downloads stay staged: the next run installs without fetching again.
+  const int requests = m_server.TotalRequests();
+  m_sink.seen.clear();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ("6PTPS", m_sink.Course());
+  EXPECT_EQ(L"1.2", Installed());
+  EXPECT_EQ(requests + 1, m_server.TotalRequests());
+}
+
+TEST_F(VersionUpdaterTest, PreDownloadStagesEverythingAndInstallsNothing) {
+  PublishSample();
+  ASSERT_TRUE(Run(true));
+  EXPECT_EQ("6PS", m_sink.Course());
+  ExpectAllOnThisThread();
+  EXPECT_EQ(L"Pre-downloaded Sample Game 1.0 -> 1.2 (2 versions, 5 files)", m_sink.Last('S')->text);
+  EXPECT_EQ(L"1.0", Installed());
+  EXPECT_EQ(L"1.1", m_sink.Last('P') != nullptr ? L"1.1" : L"");
+  const std::string text = ReadFileBytes(m_www / L"manifest.xml");
+  Manifest manifest;
+  std::wstring error;
+  ASSERT_TRUE(ParseManifest(std::vector<BYTE>(text.begin(), text.end()), manifest, error));
+  for (size_t v = 1; v < manifest.versions.size(); ++v)
+    for (const FileEntry& file : manifest.versions[v].files)
+      EXPECT_TRUE(IsStagedFileVerified(m_game.path(), manifest.versions[v].key, file)) << ToUtf8(file.path);
+}
+
+TEST_F(VersionUpdaterTest, PlugInsConfigurationDataBackgroundAndLauncherFilesTakeTheirCourse) {
+  PublishVersion({{L"data\\a.pak", "game"}, {L"plugins\\voice.dll", "plugin"}, {L"launcher.exe", "launcher"},
+                  {L"data\\music.pak", "music"}},
+                 [](Version& v) {
+                   auto take = [&](const wchar_t* path, std::vector<FileEntry>& to) {
+                     for (auto f = v.files.begin(); f != v.files.end(); ++f)
+                       if (f->path == path) {
+                         to.push_back(*f);
+                         v.files.erase(f);
+                         return;
+                       }
+                   };
+                   take(L"plugins\\voice.dll", v.plugins);
+                   take(L"launcher.exe", v.launcherFiles);
+                   take(L"data\\music.pak", v.backgroundFiles);
+                   v.config.present = true;
+                   v.config.text1 = L"http://127.0.0.1/fresh.lst";
+                   v.config.flags = 4;
+                   v.config.text12 = L"digest";
+                   v.config.rows = {{L"1.0", L"for 1.0", L"a"}, {L"1.1", L"for 1.1", L"b"}};
+                 });
+  m_sink.answerPlugins = false;
+  m_sink.onEvent = [&](const Seen& s) {
+    // Nothing arrives after the plug-ins until Continue: answer it later,
+    // from the loop, as a launcher would.
+    if (s.kind == 'K') PostThreadMessageW(GetCurrentThreadId(), WM_APP + 7, 0, 0);
+  };
+  m_sink.inCall = true;
+  ASSERT_EQ(1, m_updater->UpdateVersion(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  m_sink.inCall = false;
+  const DWORD start = GetTickCount();
+  while (!m_sink.Ended() && GetTickCount() - start < kRunWaitMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_APP + 7) {
+        EXPECT_EQ('K', m_sink.seen.back().kind) << "an event came before Continue";
+        m_updater->Continue();
+      }
+      DispatchMessageW(&message);
+    }
+  }
+  ASSERT_TRUE(m_sink.Ended());
+  EXPECT_EQ("6CPKPTPBU", m_sink.Course());
+  EXPECT_EQ((std::vector<std::wstring>{L"http://127.0.0.1/fresh.lst", L"4", L"-", L"1.0", L"for 1.0", L"1.1",
+                                       L"for 1.1"}),
+            m_sink.configValues);
+  EXPECT_EQ("plugin", ReadFileBytes(m_game / L"plugins\\voice.dll"));
+  EXPECT_EQ("game", ReadFileBytes(m_game / L"data\\a.pak"));
+  EXPECT_EQ("launcher", ReadFileBytes(m_game / L"ClientBack\\launcher.exe"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"launcher.exe"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"data\\music.pak"));  // the background downloader's
+  EXPECT_EQ(0, m_server.RequestCount("/1.1/data/music.pak"));
+  EXPECT_EQ(L"1.1", Installed());
+}
+
+TEST_F(VersionUpdaterTest, StopEndsTheRunAtTheNextReadAndKeepsThePartForLater) {
+  const std::string big = StandInTest::PatternBytes(2000000, 3);
+  PublishVersion({{L"data\\big.pak", big}});
+  Fault slow;
+  slow.chunkDelayMs = 50;
+  slow.chunkSize = 16 * 1024;
+  m_server.SetFault("/1.1/data/big.pak", slow);
+  m_sink.onEvent = [&](const Seen& s) {
+    if (s.kind == 'P' && s.step == 1 && s.totalProgress >= 5) m_updater->Command23();
+  };
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('F'));
+  EXPECT_EQ(kStopped, m_sink.Last('F')->code);
+  EXPECT_EQ(L"1.0", Installed());
+  EXPECT_FALSE(FileExistsAt(m_game / L"data\\big.pak"));
+  const std::wstring part = m_game / L"VexoUpdate\\1.1\\data\\big.pak.vexopart";
+  const size_t held = ReadFileBytes(part).size();
+  EXPECT_GT(held, 0u);
+  EXPECT_LT(held, big.size());
+
+  // The next run continues the part and installs.
+  m_server.ClearFault("/1.1/data/big.pak");
+  m_sink.onEvent = nullptr;
+  m_sink.seen.clear();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ("6PTPS", m_sink.Course());
+  EXPECT_EQ(big, ReadFileBytes(m_game / L"data\\big.pak"));
+}
+
+TEST_F(VersionUpdaterTest, ReleaseDuringARunEndsItsWorker) {
+  const std::string big = StandInTest::PatternBytes(2000000, 5);
+  PublishVersion({{L"data\\big.pak", big}});
+  Fault slow;
+  slow.chunkDelayMs = 200;
+  slow.chunkSize = 4 * 1024;
+  m_server.SetFault("/1.1/data/big.pak", slow);
+  m_sink.inCall = true;
+  ASSERT_EQ(1, m_updater->UpdateVersion(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  m_sink.inCall = false;
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.Last('P') != nullptr; }));
+  static_cast<Brisa::IEventProducer*>(m_updater.get())->RemoveEventSink(&m_sink);
+  m_updater.reset();  // waits for the worker, which sees the stop within a second
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_FALSE(m_sink.Ended());
+  EXPECT_EQ(L"1.0", Installed());
+}
+
+TEST_F(VersionUpdaterTest, TheSpeedLimitHoldsTheTransferBack) {
+  PublishVersion({{L"data\\a.pak", StandInTest::PatternBytes(400000, 9)}});
+  ASSERT_TRUE(m_updater->SetSpeedLimit(200000));
+  const DWORD start = GetTickCount();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ("6PTPS", m_sink.Course());
+  // 400,000 bytes at 200,000 bytes a second cannot take much less than two seconds.
+  EXPECT_GE(GetTickCount() - start, 1500u);
+}
+
+TEST_F(VersionUpdaterTest, WithoutAServerTheRunFailsWithItsOwnCode) {
+  m_updater->SetConnectionSettings(nullptr);
+  PublishSample();
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('F'));
+  EXPECT_EQ(0x2C000402u, m_sink.Last('F')->code);
+  EXPECT_EQ(0, m_server.TotalRequests());
+}
+
+}  // namespace

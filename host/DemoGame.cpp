@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#include "util/HexText.h"
+#include "util/TextConvert.h"
+#include "util/WholeFile.h"
+
 namespace demo {
 namespace {
 
@@ -28,12 +32,7 @@ class Md5Hasher {
     BYTE digest[16];
     DWORD length = sizeof(digest);
     if (!CryptGetHashParam(m_hash, HP_HASHVAL, digest, &length, 0)) return std::string();
-    std::string hex;
-    for (BYTE b : digest) {
-      hex += "0123456789abcdef"[b >> 4];
-      hex += "0123456789abcdef"[b & 0xF];
-    }
-    return hex;
+    return Brisa::BytesToHex(digest, sizeof(digest));
   }
 
  private:
@@ -52,14 +51,6 @@ std::string Bytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-bool CreateParentFolders(const std::wstring& path) {
-  for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
-    const std::wstring folder = path.substr(0, at);
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  }
-  return true;
-}
-
 std::string Line(const std::wstring& path, const std::string& md5, size_t size, bool sizeOnly, bool quoted) {
   const std::string narrowPath = Narrow(path);
   const std::string sizeText = std::to_string(size);
@@ -69,20 +60,9 @@ std::string Line(const std::wstring& path, const std::string& md5, size_t size, 
 
 }  // namespace
 
-std::wstring Widen(const std::string& text) {
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-  return wide;
-}
+std::wstring Widen(const std::string& text) { return Brisa::Utf8ToWide(text); }
 
-std::string Narrow(const std::wstring& text) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(length), '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], length, nullptr, nullptr);
-  return narrow;
-}
+std::string Narrow(const std::wstring& text) { return Brisa::WideToUtf8(text); }
 
 std::string Md5Hex(const std::string& bytes) { return Md5Hasher().Hex(bytes); }
 
@@ -153,26 +133,9 @@ PublishedGame Publish(VexoHttp::HttpServer& server, const std::vector<GameFile>&
   return game;
 }
 
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  if (!CreateParentFolders(path)) return false;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == bytes.size();
-}
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) { return Brisa::WriteWholeFile(path, bytes); }
 
-std::string ReadFileBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string bytes(GetFileSize(file, nullptr), '\0');
-  DWORD read = 0;
-  if (!bytes.empty()) ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
-  CloseHandle(file);
-  bytes.resize(read);
-  return bytes;
-}
+std::string ReadFileBytes(const std::wstring& path) { return Brisa::ReadWholeFile(path); }
 
 DemoFolder::DemoFolder(const wchar_t* prefix) {
   wchar_t base[MAX_PATH];

@@ -18,6 +18,7 @@
 
 #include "FixerBench.h"
 #include "interfaces/IMD5Hash.h"
+#include "util/HexText.h"
 #include "util/TextConvert.h"
 
 namespace FixerBench {
@@ -33,15 +34,7 @@ double Now() {
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-std::string Hex(const BYTE* digest) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (int i = 0; i < 16; ++i) {
-    text += kDigits[digest[i] >> 4];
-    text += kDigits[digest[i] & 15];
-  }
-  return text;
-}
+std::string Hex(const BYTE* digest) { return Brisa::BytesToHex(digest, 16); }
 
 // The factory of BrisaFact.dll beside this program, as a host reaches it.
 Brisa::IBrisaComponentFactory* Factory() {

@@ -11,7 +11,6 @@ namespace FixerBench {
 constexpr int kRuns = 3;  // every time printed is the best of this many runs
 
 double Now();  // seconds, high resolution
-std::string Narrow(const std::wstring& text);  // UTF-8
 std::string Hex(const BYTE* digest);           // 32 lower-case digits
 // BrisaFact.dll's factory, loaded the way a host loads it; null on failure.
 Brisa::IBrisaComponentFactory* Factory();

@@ -9,6 +9,7 @@
 #include "gamefixer/QuotedCheckList.h"
 #include "gamefixer/SafePath.h"
 #include "interfaces/IMD5Hash.h"
+#include "util/HexText.h"
 #include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
 
@@ -186,13 +187,7 @@ bool GameFixer::IsFileHashMatched(const std::wstring& path, const wchar_t* expec
   if (!hasher) return true;
   BYTE digest[kMD5DigestSize] = {};
   if (hasher->HashFile(digest, path.c_str()) != 0) return true;
-  static const wchar_t kHex[] = L"0123456789ABCDEF";
-  wchar_t text[2 * kMD5DigestSize + 1] = {};
-  for (DWORD i = 0; i < kMD5DigestSize; ++i) {
-    text[2 * i] = kHex[digest[i] >> 4];
-    text[2 * i + 1] = kHex[digest[i] & 0xF];
-  }
-  return _wcsicmp(text, expectedMd5) == 0;
+  return _wcsicmp(BytesToHexWide(digest, kMD5DigestSize, HexCase::kUpper).c_str(), expectedMd5) == 0;
 }
 
 void GameFixer::ParseCheckListAndCheckFiles() {

@@ -30,7 +30,6 @@ wchar_t g_dllRegistryPath[kPathChars];
 volatile BOOL g_safe;
 CRITICAL_SECTION g_lock;
 bool g_lockCreated;
-TraceHook g_traceHook;
 
 void EnsureLock() {
   // Not itself guarded: the first use is a static initialiser during loading.
@@ -55,18 +54,6 @@ ModuleLockGuard::ModuleLockGuard() {
 }
 
 ModuleLockGuard::~ModuleLockGuard() { LeaveCriticalSection(&g_lock); }
-
-void ModuleTrace(const wchar_t* format, ...) {
-  wchar_t line[1024] = {};
-  va_list args;
-  va_start(args, format);
-  _vsnwprintf(line, 1023, format, args);
-  va_end(args);
-  OutputDebugStringW(line);
-  if (TraceHook hook = g_traceHook) hook(line);
-}
-
-void SetModuleTraceHook(TraceHook hook) { g_traceHook = hook; }
 
 void RegisterComponentCreator(DWORD componentId, ComponentCreator creator) {
   ModuleLockGuard lock;

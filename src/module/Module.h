@@ -5,26 +5,18 @@
 #include <windows.h>
 
 #include "interfaces/IComponent.h"
+#include "util/DebugTrace.h"  // kPathChars, ModuleTrace
 
 namespace Brisa {
 
 using ComponentCreator = IComponent* (*)();
 
 constexpr size_t kMaxComponentCreators = 512;
-constexpr size_t kPathChars = 260;
 
 void RegisterComponentCreator(DWORD componentId, ComponentCreator creator);
 ComponentCreator FindComponentCreator(DWORD componentId);
 void RemoveComponent(IComponent* component, BOOL notifyFactory);
 void ReportLeakedComponents();
-
-// Formats with the Microsoft wide printf rules into 1023 characters at most
-// and sends the line to the debugger output.
-void ModuleTrace(const wchar_t* format, ...);
-
-// Optional observer of every trace line (used by tests linked to the library).
-using TraceHook = void (*)(const wchar_t* line);
-void SetModuleTraceHook(TraceHook hook);
 
 HMODULE ModuleInstance();
 HMODULE FactoryModuleHandle();

@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <string>
 
-#include "module/Module.h"
+#include "util/DebugTrace.h"
 #include "util/StringManipulate.h"
 #include "util/TINIFileManipulate.h"
 

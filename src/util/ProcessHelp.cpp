@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <string>
 
-#include "module/Module.h"
+#include "util/DebugTrace.h"
 #include "util/FileOperator.h"
 #include "util/ScopedHandle.h"
 #include "util/TextConvert.h"

@@ -10,20 +10,13 @@
 
 #include "StandInFixture.h"
 #include "interfaces/IMD5Hash.h"
+#include "util/HexText.h"
 
 using StandInTest::Component;
 
 namespace {
 
-std::string Hex(const BYTE* digest) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (int i = 0; i < 16; ++i) {
-    text += kDigits[digest[i] >> 4];
-    text += kDigits[digest[i] & 15];
-  }
-  return text;
-}
+std::string Hex(const BYTE* digest) { return Brisa::BytesToHex(digest, 16); }
 
 // An independent digest of the same bytes.
 std::string CryptoApiMd5(const std::string& bytes) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "util/ScopedHandle.h"
+#include "util/TextConvert.h"
+#include "util/WholeFile.h"
 
 namespace {
 
@@ -97,39 +99,13 @@ std::wstring TestProgramDirectory() {
   return directory.substr(0, directory.find_last_of(L'\\') + 1);
 }
 
-std::string ReadFileBytes(const std::wstring& path) {
-  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file.valid()) return {};
-  std::string bytes;
-  char buffer[65536];
-  DWORD read = 0;
-  while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-  return bytes;
-}
+std::string ReadFileBytes(const std::wstring& path) { return Brisa::ReadWholeFile(path); }
 
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  CreateParents(path, 3);
-  ScopedHandle file(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
-  DWORD written = 0;
-  const BOOL ok =
-      bytes.empty() || ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  return ok && written == bytes.size();
-}
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) { return Brisa::WriteWholeFile(path, bytes); }
 
 bool FileExistsAt(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], length, nullptr, nullptr);
-  return narrow;
-}
+std::string ToUtf8(const std::wstring& text) { return Brisa::WideToUtf8(text); }
 
 ChildResult RunChild(const std::wstring& commandLine, const ChildOptions& options) {
   ChildResult result;

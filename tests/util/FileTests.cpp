@@ -11,6 +11,7 @@
 #include "util/EmptyClass.h"
 #include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
+#include "util/WholeFile.h"
 
 namespace {
 
@@ -146,6 +147,36 @@ TEST_F(FileTest, ClearReadOnlyKeepsOtherAttributes) {
   const DWORD attributes = GetFileAttributesW(file.c_str());
   EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST_F(FileTest, WholeFileWritesWithParentsAndReadsFilesHeldOpenForWriting) {
+  const std::wstring path = temp_.Child(L"a\\b\\c.bin");
+  const std::string bytes = std::string("first\0second", 12) + std::string(200000, 'x');
+  ASSERT_TRUE(Brisa::WriteWholeFile(path, bytes));
+  // Held open for writing (as a log is) while it is read.
+  Brisa::ScopedHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer.valid());
+  std::string read;
+  EXPECT_TRUE(Brisa::ReadWholeFile(path, &read));
+  EXPECT_EQ(read, bytes);
+  writer.reset();
+  ASSERT_TRUE(Brisa::WriteWholeFile(path, "short"));  // replaced whole
+  EXPECT_EQ(Brisa::ReadWholeFile(path), "short");
+  ASSERT_TRUE(Brisa::WriteWholeFile(path, ""));
+  EXPECT_TRUE(Brisa::ReadWholeFile(path, &read));
+  EXPECT_EQ(read, "");
+}
+
+TEST_F(FileTest, WholeFileFailuresLeaveNothingBehind) {
+  std::string read = "stale";
+  EXPECT_FALSE(Brisa::ReadWholeFile(temp_.Child(L"missing.bin"), &read));
+  EXPECT_EQ(read, "");
+  EXPECT_FALSE(Brisa::ReadWholeFile(temp_.path(), &read));  // a folder
+  // A parent that is a file cannot become a folder.
+  ASSERT_TRUE(Brisa::WriteWholeFile(temp_.Child(L"plain"), "x"));
+  EXPECT_FALSE(Brisa::WriteWholeFile(temp_.Child(L"plain\\inner.bin"), "y"));
+  EXPECT_EQ(Brisa::ReadWholeFile(temp_.Child(L"plain")), "x");
 }
 
 class CopyDirectoryTest : public FileTest {

@@ -102,7 +102,9 @@ void WritePercentText(VersionUpdateInfoRecord* record, const wchar_t* text) {
   CopyCut(text, CP_ACP, record->szPercentText, sizeof(record->szPercentText) - 1);
 }
 
-WORD TruncatedPercent(double percent) { return static_cast<WORD>(static_cast<int>(percent)); }
+// The whole part of the percentage, agreeing with its text: (1 - 0.9) * 50
+// is 4.999999999999999 in binary floating point and is shown as 5.
+WORD TruncatedPercent(double percent) { return static_cast<WORD>(static_cast<int>(percent + 1e-9)); }
 
 }  // namespace
 
@@ -111,8 +113,12 @@ double UpdateProgress::Creep(double value, bool fine) const {
   const unsigned random = static_cast<unsigned>(m_pfnRandom());
   double result;
   if (fine) {
+    // Never across a whole percent: at most x.99. Compared with the cap
+    // itself, so rounding noise (x.97 + 0.02 = x.9999...) cannot pass it and
+    // make the next creep step back.
     result = value + static_cast<double>(random % 3) / 100.0;
-    if (std::trunc(result) > std::trunc(value)) result = std::trunc(value) + 0.99;
+    const double cap = std::trunc(value) + 0.99;
+    if (result > cap) result = cap > value ? cap : value;
   } else {
     result = value + static_cast<double>(random % 10) / 100.0;
   }

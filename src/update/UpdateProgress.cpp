@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "update/NarrowFields.h"
 #include "util/StringManipulate.h"
 
 namespace Brisa {
@@ -33,53 +34,6 @@ constexpr DWORD kSpeedCountedAbove = 1024;  // slower samples are not averaged n
 constexpr DWORD kTimeGapLimitMs = 10000;     // longer gaps between events are not counted as time
 constexpr int kUiTypeUtf8 = 0;
 constexpr int kUiTypeNarrow = 1;
-constexpr UINT kCodePageChinese = 936;
-
-// The text of a wide field, never read past the field's end.
-template <size_t N>
-std::wstring FieldText(const wchar_t (&field)[N]) {
-  return std::wstring(field, wcsnlen(field, N));
-}
-
-// The bytes of text in the code page, without a terminator; empty when it
-// does not convert.
-std::string Convert(const wchar_t* text, size_t length, UINT codePage) {
-  if (length == 0) return std::string();
-  const int bytes =
-      WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return std::string();
-  std::string converted(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), &converted[0], bytes, nullptr, nullptr);
-  return converted;
-}
-
-// Copies text converted to the code page into a zeroed field, cut to at most
-// maxBytes; the cut falls between characters, never inside one.
-void CopyCut(const std::wstring& text, UINT codePage, char* field, size_t maxBytes) {
-  std::string converted = Convert(text.c_str(), text.size(), codePage);
-  if (converted.size() > maxBytes) {
-    converted.clear();
-    size_t index = 0;
-    while (index < text.size()) {
-      const size_t units = (IS_HIGH_SURROGATE(text[index]) && index + 1 < text.size()) ? 2 : 1;
-      const std::string piece = Convert(text.c_str() + index, units, codePage);
-      if (converted.size() + piece.size() > maxBytes) break;
-      converted += piece;
-      index += units;
-    }
-  }
-  memcpy(field, converted.data(), converted.size());
-}
-
-// Copies text converted to the code page only when it has fewer characters
-// than the field has bytes and fits with its terminator; else the field
-// stays empty.
-void CopyIfFits(const std::wstring& text, UINT codePage, char* field, size_t fieldBytes) {
-  if (text.size() >= fieldBytes) return;
-  const std::string converted = Convert(text.c_str(), text.size(), codePage);
-  if (converted.size() + 1 > fieldBytes) return;
-  memcpy(field, converted.data(), converted.size());
-}
 
 void CopyIfShorter(const std::wstring& text, wchar_t* target, size_t capacity) {
   if (text.size() < capacity) wcsncpy(target, text.c_str(), capacity);
@@ -99,7 +53,7 @@ DWORD RunningAverage(DWORD average, DWORD sample, float samples) {
 
 void WritePercentText(VersionUpdateInfoRecord* record, const wchar_t* text) {
   memset(record->szPercentText, 0, sizeof(record->szPercentText));
-  CopyCut(text, CP_ACP, record->szPercentText, sizeof(record->szPercentText) - 1);
+  CopyNarrowCut(text, CP_ACP, record->szPercentText, sizeof(record->szPercentText) - 1);
 }
 
 // The whole part of the percentage, agreeing with its text: (1 - 0.9) * 50
@@ -176,19 +130,19 @@ void UpdateProgress::ApplyProgressEvent(const VersionProgressRecord& progress, D
   if (m_szFirstVersionLabel[0] == L'\0' && !label.empty()) CopyIfShorter(label, m_szFirstVersionLabel, 260);
 
   if (uiType == kUiTypeUtf8) {
-    CopyCut(FieldText(progress.szItemName), CP_UTF8, record->szItemName, sizeof(record->szItemName) - 1);
-    CopyCut(FieldText(progress.szSecondText), CP_UTF8, record->szSecondText, sizeof(record->szSecondText) - 1);
-    CopyCut(label, CP_UTF8, record->szVersionLabel, sizeof(record->szVersionLabel) - 1);
-    CopyCut(key, CP_UTF8, record->szVersionKey, sizeof(record->szVersionKey) - 1);
-    CopyCut(FieldText(progress.szProjectText), CP_UTF8, record->szProjectText, sizeof(record->szProjectText) - 1);
+    CopyNarrowCut(FieldText(progress.szItemName), CP_UTF8, record->szItemName, sizeof(record->szItemName) - 1);
+    CopyNarrowCut(FieldText(progress.szSecondText), CP_UTF8, record->szSecondText, sizeof(record->szSecondText) - 1);
+    CopyNarrowCut(label, CP_UTF8, record->szVersionLabel, sizeof(record->szVersionLabel) - 1);
+    CopyNarrowCut(key, CP_UTF8, record->szVersionKey, sizeof(record->szVersionKey) - 1);
+    CopyNarrowCut(FieldText(progress.szProjectText), CP_UTF8, record->szProjectText, sizeof(record->szProjectText) - 1);
   } else if (uiType == kUiTypeNarrow) {
-    CopyCut(FieldText(progress.szItemName), CP_ACP, record->szItemName, sizeof(record->szItemName) - 1);
-    CopyIfFits(FieldText(progress.szSecondText), kCodePageChinese, record->szSecondText,
+    CopyNarrowCut(FieldText(progress.szItemName), CP_ACP, record->szItemName, sizeof(record->szItemName) - 1);
+    CopyNarrowIfFits(FieldText(progress.szSecondText), kCodePageChinese, record->szSecondText,
                sizeof(record->szSecondText));
-    CopyIfFits(FieldText(m_szFirstVersionLabel), kCodePageChinese, record->szVersionLabel,
+    CopyNarrowIfFits(FieldText(m_szFirstVersionLabel), kCodePageChinese, record->szVersionLabel,
                sizeof(record->szVersionLabel));
-    CopyIfFits(key, kCodePageChinese, record->szVersionKey, sizeof(record->szVersionKey));
-    CopyIfFits(FieldText(progress.szProjectText), kCodePageChinese, record->szProjectText,
+    CopyNarrowIfFits(key, kCodePageChinese, record->szVersionKey, sizeof(record->szVersionKey));
+    CopyNarrowIfFits(FieldText(progress.szProjectText), kCodePageChinese, record->szProjectText,
                sizeof(record->szProjectText));
   }
 

@@ -1,0 +1,175 @@
+#include "update/ErrorTips.h"
+
+#include <errno.h>
+#include <io.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "update/NarrowFields.h"
+#include "util/ScopedHandle.h"
+#include "util/EmptyClass.h"
+
+namespace Brisa {
+namespace {
+
+using Text = EmptyClass;
+
+// The three texts of a tip entry.
+struct TipTexts {
+  wchar_t szNotice[kTipChars] = {};
+  wchar_t szUnderLine[kTipChars] = {};
+  wchar_t szOpenAddr[kTipChars] = {};
+};
+
+void ReadTipEntry(CLiveUpdateConfig::CAssist& config, int errorCode, TipTexts* texts) {
+  config.GetErrorTips(errorCode, L"Notice", texts->szNotice, kTipChars);
+  config.GetErrorTips(errorCode, L"UnderLine", texts->szUnderLine, kTipChars);
+  config.GetErrorTips(errorCode, L"OpenAddr", texts->szOpenAddr, kTipChars);
+}
+
+void ReadDefaultCodeTip(CLiveUpdateConfig::CAssist& config, TipTexts* texts) {
+  config.GetLiveUpdateInfo(L"DefaultErrorCodeTip", L"Notice", texts->szNotice, kTipChars);
+  config.GetLiveUpdateInfo(L"DefaultErrorCodeTip", L"UnderLine", texts->szUnderLine, kTipChars);
+  config.GetLiveUpdateInfo(L"DefaultErrorCodeTip", L"OpenAddr", texts->szOpenAddr, kTipChars);
+}
+
+// Every placeholder in the notice replaced under the bound rule.
+void ReplaceInNotice(wchar_t* notice, const wchar_t* placeholder, const wchar_t* value) {
+  wchar_t replaced[kTipChars] = {};
+  Text::ReplaceAll(notice, placeholder, value != nullptr ? value : L"", replaced, kTipChars);
+  wcsncpy(notice, replaced, kTipChars);
+}
+
+// The link text is shown apart: the notice ends where it begins.
+void CutAtUnderLine(TipTexts* texts) {
+  if (texts->szUnderLine[0] == L'\0') return;
+  if (wchar_t* at = wcsstr(texts->szNotice, texts->szUnderLine)) *at = L'\0';
+}
+
+void WriteTip(const TipTexts& texts, char* tip, char* link) {
+  CopyNarrowIfFits(texts.szNotice, kCodePageChinese, tip, kTipFieldBytes);
+  CopyNarrowIfFits(texts.szOpenAddr, kCodePageChinese, link, kTipFieldBytes);
+}
+
+}  // namespace
+
+void ComposeErrorTip(CLiveUpdateConfig::CAssist& config, int errorCode, const wchar_t* patchProjectName,
+                     char* tip, char* link) {
+  TipTexts texts;
+  ReadTipEntry(config, errorCode, &texts);
+  if (texts.szNotice[0] == L'\0') {
+    if (errorCode == 0) {
+      config.GetLiveUpdateInfo(L"DefaultErrorTip", L"Notice", texts.szNotice, kTipChars);
+    } else {
+      ReadDefaultCodeTip(config, &texts);
+      wchar_t code[16];
+      _snwprintf(code, 15, L"%d", errorCode);
+      code[15] = L'\0';
+      wchar_t projectName[260] = {};
+      config.GetTaskInfo(L"ProjectOption", L"projectname", projectName, 260);
+      ReplaceInNotice(texts.szNotice, L"${ERRORCODE}", code);
+      ReplaceInNotice(texts.szNotice, L"${PROJECTNAME}", projectName);
+      ReplaceInNotice(texts.szNotice, L"${PATCHPROJECTNAME}", patchProjectName);
+    }
+  }
+  CutAtUnderLine(&texts);
+  WriteTip(texts, tip, link);
+}
+
+void ComposeErrorTipWithFile(CLiveUpdateConfig::CAssist& config, int errorCode, const wchar_t* file, char* tip,
+                             char* link) {
+  TipTexts texts;
+  ReadTipEntry(config, errorCode, &texts);
+  if (texts.szNotice[0] == L'\0') {
+    if (errorCode == 0) {
+      config.GetLiveUpdateInfo(L"DefaultErrorTip", L"Notice", texts.szNotice, kTipChars);
+    } else {
+      ReadDefaultCodeTip(config, &texts);
+    }
+  }
+  ReplaceInNotice(texts.szNotice, L"${FILENAME}", file);
+  CutAtUnderLine(&texts);
+  WriteTip(texts, tip, link);
+}
+
+DWORD ReadErrorTipType(CLiveUpdateConfig::CAssist& config, int errorCode) {
+  int type = 0;
+  config.GetErrorType(errorCode, L"type", &type);
+  return static_cast<DWORD>(type);
+}
+
+void ComposePromptText(int code, const wchar_t* baseDirectory, wchar_t* result) {
+  result[0] = L'\0';
+  wchar_t section[16];
+  _itow(code, section, 10);
+  wchar_t path[MAX_PATH] = {};
+  BOOL havePath;
+  if (baseDirectory == nullptr) {
+    havePath = EmptyClass::ResolvePath(L"config\\prompt.ini", path, MAX_PATH, nullptr);
+  } else {
+    // A base directory that does not fit, or whose ".." leave it, names no file.
+    havePath = Text::FormatText(path, MAX_PATH, FALSE, L"%s\\%s", baseDirectory, L"config\\prompt.ini") &&
+               EmptyClass::NormalizePath(path, MAX_PATH);
+  }
+  if (havePath) EmptyClass::ReadIniString(path, section, L"text", result, kPromptTextChars);
+  if (result[0] == L'\0') Text::FormatText(result, kPromptTextChars, TRUE, L"Login error\xff1a%d", code);
+}
+
+BOOL SplitSystemErrorText(const wchar_t* fileText, std::wstring* file, std::wstring* systemError) {
+  if (fileText == nullptr) return FALSE;
+  const wchar_t* last = wcsrchr(fileText, L'E');
+  if (last == nullptr) return FALSE;
+  const size_t position = static_cast<size_t>(last - fileText);
+  if (wcslen(fileText) <= position + 2) return FALSE;
+  file->assign(fileText, position);
+  systemError->assign(last + 2);
+  return TRUE;
+}
+
+void FormatFreeDiskSpace(ULONGLONG freeBytes, wchar_t* text, size_t capacity) {
+  if (freeBytes / 1048576 > 0) {
+    Text::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uM", freeBytes / 1048576);
+  } else if (freeBytes / 1024 > 0) {
+    Text::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uK", freeBytes / 1024);
+  } else {
+    Text::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uB", freeBytes);
+  }
+}
+
+void DescribeFileAccess(const wchar_t* file, wchar_t* text, size_t capacity) {
+  const int access = _waccess(file, 0);
+  const int accessError = errno;
+  if (access == 0) {
+    ScopedHandle handle(
+        CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) {
+      Text::FormatText(text, capacity, TRUE, L"%s;Open File Error:%lu", file, GetLastError());
+      return;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle.get(), &size)) {
+      Text::FormatText(text, capacity, TRUE, L"%s;GetFilesize Erro:%lu", file, GetLastError());
+    } else {
+      Text::FormatText(text, capacity, TRUE, L"%s;size:%I64dB", file, size.QuadPart);
+    }
+    return;
+  }
+  switch (accessError) {
+    case EACCES:
+      Text::FormatText(text, capacity, TRUE, L"%s;access deny", file);
+      break;
+    case ENOENT:
+      Text::FormatText(text, capacity, TRUE, L"%s;file not exist", file);
+      break;
+    case EINVAL:
+      Text::FormatText(text, capacity, TRUE, L"%s;param error", file);
+      break;
+    default:
+      Text::FormatText(text, capacity, TRUE, L"%s;assess=-1", file);
+      break;
+  }
+}
+
+}  // namespace Brisa

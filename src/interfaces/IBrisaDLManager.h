@@ -5,7 +5,6 @@ namespace Brisa {
 
 // States reported through IBrisaDLManagerCallBack::OnTaskState.
 enum : DWORD {
-  kDLTaskStateQueued = 1,       // added, not started
   kDLTaskStateConnecting = 2,   // started: the request is on its way
   kDLTaskStateReceiving = 3,    // value: bytes received so far (capped at 0xFFFFFFFF)
   kDLTaskStateDone = 4,         // the body is complete at the local path; value: its size
@@ -41,8 +40,9 @@ struct IBrisaDLManager : IComponent {
   // kInvalidDLManagerTaskId for a missing argument or a path that is not
   // valid UTF-8.
   virtual DWORD AddTask(const char* url, const char* localPath, IBrisaDLManagerCallBack* callback) = 0;
-  // slot 14: stops and forgets the task; once it returns, `callback` is not
-  // called again for it. A part file of a stopped task is deleted.
+  // slot 14: stops and forgets the task of `callback` (another caller's task
+  // is left alone); once it returns, `callback` is not called again for it.
+  // The part file of a stopped transfer is deleted.
   virtual void RemoveTask(DWORD taskId, IBrisaDLManagerCallBack* callback) = 0;
   // slot 15: nonzero when the task was queued for transfer (also when it was
   // started already); 0 for an unknown or finished task.

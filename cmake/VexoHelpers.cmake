@@ -4,11 +4,12 @@ include(GoogleTest)
 add_library(vexo_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/GTestMain.cpp)
 target_link_libraries(vexo_gtest_main PUBLIC gmock gtest)
 
-# vexo_add_gtest(NAME name SOURCES ... [LIBS ...] [DEPENDS ...])
+# vexo_add_gtest(NAME name SOURCES ... [LIBS ...] [DEPENDS ...] [PROPERTIES ...])
 # A GoogleTest program run under Wine; each case becomes its own ctest entry.
-# DEPENDS names binaries the cases load at run time (DLLs, helper programs).
+# DEPENDS names binaries the cases load at run time (DLLs, helper programs);
+# PROPERTIES adds ctest properties to every case (e.g. RESOURCE_LOCK name).
 function(vexo_add_gtest)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;DEPENDS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gmock vexo_gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -19,7 +20,7 @@ function(vexo_add_gtest)
     DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED vexo_test_run)
+    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED vexo_test_run ${T_PROPERTIES})
 endfunction()
 
 # vexo_factory_component(name sources...)

@@ -24,7 +24,6 @@ using Files = FileOperator<BkgDloaderLog>;
 constexpr DWORD kAllAccess = 0x1F0FFF;
 constexpr size_t kTextChars = 520;
 constexpr size_t kModuleChars = 260;
-constexpr size_t kWindowNameTailChars = 30;
 
 // The normalised path of the process's main module; false when unreadable.
 bool ReadMainModulePath(HANDLE process, wchar_t* path, size_t capacity) {
@@ -84,18 +83,6 @@ bool MutexExists() {
 }
 
 }  // namespace
-
-BOOL MakeBkgWindowName(const wchar_t* directory, wchar_t* output, size_t capacity) {
-  wchar_t backslashes[kTextChars] = {};
-  wchar_t text[kTextChars] = {};
-  const wchar_t* source = directory != nullptr ? directory : L"";
-  Text::ReplaceAll(source, L"\\", L"$", backslashes, kTextChars);
-  if (backslashes[0] == L'\0' && source[0] != L'\0') return FALSE;  // did not fit
-  Text::ReplaceAll(backslashes, L"/", L"$", text, kTextChars);
-  const size_t length = wcslen(text);
-  const wchar_t* tail = length > kWindowNameTailChars ? text + (length - kWindowNameTailChars) : text;
-  return Text::FormatText(output, capacity, FALSE, L"%s_%s", tail, kBkgDownloaderWindowSuffix);
-}
 
 BOOL MakeBkgDownloaderPath(const wchar_t* directory, wchar_t* output, size_t capacity) {
   if (!Text::FormatText(output, capacity, FALSE, L"%s\\%s", directory != nullptr ? directory : L"",

@@ -1,0 +1,317 @@
+// BackgroundDownloader.exe: downloads the versions after the installed one
+// ahead of time, while the launcher is closed, into the staging folder the
+// version updater uses (tools/versionmanifest/Staging.h), so that the next
+// update finds those files there, complete and verified.
+//
+//   BackgroundDownloader.exe --game DIR --server URL [options]
+//   BackgroundDownloader.exe --idle [options]
+//
+//   --game DIR              the game folder (its mmog_data.xml names the installed version)
+//   --server URL            the version server's base address (its manifest.xml lies below it)
+//   --idle                  download nothing: only publish itself and wait to be asked to leave
+//   --max-bytes-per-second N  throttle the transfers (0 = unlimited)
+//   --exit-when-done        leave once everything is staged (default: stay until asked)
+//   --ignore-exit-request   do not leave on the launcher's request (for the termination path)
+//   --no-window             publish only the mutex, no window
+//   --log FILE              append progress lines to FILE (default: standard output)
+//
+// It publishes itself by the mutex "BKGDOWNLOADER" (a second instance exits
+// with code 2) and a hidden "static" window named after its own folder, which
+// is the launcher's ("<folder, '\' and '/' as '$', last 30 characters>_VEXO_BKGDLOADER").
+// Message 0x8889 to that window asks it to leave: the transfer in progress
+// stops after the block it is writing, the partial file is kept for the next
+// resume, and the program exits within a second (code 0).
+// It also makes sure the user's "Corvane\BrisaDL\Common.ini" in the roaming
+// application-data folder has a "[QOS]" "GUID", which the launcher reports.
+//
+// Exit codes: 0 done or left on request; 1 bad arguments; 2 already running;
+// 3 the manifest or the installed version cannot be read; 4 some files could
+// not be staged.
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HttpClient.h"
+#include "InstalledVersion.h"
+#include "Staging.h"
+#include "VersionManifest.h"
+#include "update/BkgDownloaderControl.h"
+#include "util/ScopedHandle.h"
+
+namespace {
+
+using Brisa::ScopedHandle;
+
+struct Options {
+  std::wstring gameDir;
+  std::wstring server;
+  std::wstring logPath;
+  ULONGLONG maxBytesPerSecond = 0;
+  bool idle = false;
+  bool exitWhenDone = false;
+  bool ignoreExitRequest = false;
+  bool noWindow = false;
+};
+
+enum ExitCode : int { kExitOk = 0, kExitUsage = 1, kExitRunning = 2, kExitNoManifest = 3, kExitIncomplete = 4 };
+
+std::atomic<bool> g_stop{false};
+DWORD g_mainThreadId = 0;
+DWORD g_startTick = 0;
+FILE* g_log = nullptr;
+
+void Log(const wchar_t* format, ...) {
+  wchar_t line[1024] = {};
+  va_list args;
+  va_start(args, format);
+  _vsnwprintf(line, 1023, format, args);
+  va_end(args);
+  FILE* out = g_log != nullptr ? g_log : stdout;
+  fwprintf(out, L"[%lu ms] %ls\n", GetTickCount() - g_startTick, line);
+  fflush(out);
+}
+
+bool ParseOptions(int argc, wchar_t** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == L"--game" && hasValue) {
+      options->gameDir = argv[++i];
+    } else if (arg == L"--server" && hasValue) {
+      options->server = argv[++i];
+    } else if (arg == L"--log" && hasValue) {
+      options->logPath = argv[++i];
+    } else if (arg == L"--max-bytes-per-second" && hasValue) {
+      options->maxBytesPerSecond = _wcstoui64(argv[++i], nullptr, 10);
+    } else if (arg == L"--idle") {
+      options->idle = true;
+    } else if (arg == L"--exit-when-done") {
+      options->exitWhenDone = true;
+    } else if (arg == L"--ignore-exit-request") {
+      options->ignoreExitRequest = true;
+    } else if (arg == L"--no-window") {
+      options->noWindow = true;
+    } else {
+      return false;
+    }
+  }
+  return options->idle || (!options->gameDir.empty() && !options->server.empty());
+}
+
+std::wstring OwnFolder() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::wstring();
+  std::wstring folder(path, length);
+  const size_t slash = folder.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
+}
+
+// "[QOS]" "GUID" of the user's downloader settings, created once.
+void EnsureQosGuid() {
+  wchar_t appData[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, TRUE)) return;
+  const std::wstring folder = std::wstring(appData) + L"\\Corvane\\BrisaDL";
+  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  const std::wstring ini = folder + L"\\Common.ini";
+  wchar_t existing[128] = {};
+  if (GetPrivateProfileStringW(L"QOS", L"GUID", L"", existing, 128, ini.c_str()) > 0) return;
+  GUID guid;
+  wchar_t text[64] = {};
+  if (FAILED(CoCreateGuid(&guid)) || StringFromGUID2(guid, text, 64) == 0) return;
+  if (WritePrivateProfileStringW(L"QOS", L"GUID", text, ini.c_str())) Log(L"QOS GUID %ls written", text);
+}
+
+// Splits "http://host:port/base" into "http://host:port" and "/base" ("" for none).
+bool SplitServer(const std::wstring& server, std::wstring* origin, std::wstring* basePath) {
+  const size_t scheme = server.find(L"://");
+  if (scheme == std::wstring::npos) return false;
+  const size_t path = server.find(L'/', scheme + 3);
+  *origin = server.substr(0, path);
+  *basePath = path == std::wstring::npos ? std::wstring() : server.substr(path);
+  while (!basePath->empty() && basePath->back() == L'/') basePath->pop_back();
+  return !origin->empty();
+}
+
+struct StageResult {
+  int code = kExitOk;
+  size_t staged = 0;       // files downloaded and verified by this run
+  size_t alreadyThere = 0; // files found staged and verified
+  size_t failed = 0;
+  ULONGLONG bytes = 0;
+};
+
+// Downloads one entry into its staged place; true when it is there and verified.
+bool StageFile(const std::wstring& origin, const std::wstring& basePath, const std::wstring& gameDir,
+               const VexoManifest::Version& version, const VexoManifest::FileEntry& entry, const Options& options,
+               StageResult* result) {
+  if (VexoManifest::IsStagedFileVerified(gameDir, version.key, entry, &g_stop)) {
+    ++result->alreadyThere;
+    return true;
+  }
+  const std::wstring staged = VexoManifest::StagedFilePath(gameDir, version.key, entry.path);
+  if (staged.empty() || !VexoManifest::CreateParentFolders(staged)) {
+    Log(L"cannot stage %ls\\%ls", version.key.c_str(), entry.path.c_str());
+    return false;
+  }
+  VexoHttp::DownloadRequest request;
+  request.url = origin + VexoManifest::FileAddressPath(basePath, version.key, entry.path);
+  request.targetPath = staged;
+  request.partPath = VexoManifest::PartFilePath(staged);
+  request.resume = true;             // continue what an earlier run kept
+  request.keepPartOnFailure = true;  // and keep what this one got
+  request.maxBytesPerSecond = options.maxBytesPerSecond;
+  request.stop = &g_stop;
+  const VexoHttp::DownloadResult download = VexoHttp::Download(request);
+  if (download.error != VexoHttp::kHttpOk) {
+    if (download.error == VexoHttp::kHttpErrorStopped) {
+      Log(L"stopped in %ls\\%ls, %llu bytes kept", version.key.c_str(), entry.path.c_str(), download.bytes);
+    } else {
+      Log(L"%ls\\%ls: error %lu (%ls)", version.key.c_str(), entry.path.c_str(), download.error,
+          VexoHttp::DescribeError(download.error));
+    }
+    return false;
+  }
+  if (!VexoManifest::FileMatches(staged, entry, &g_stop)) {
+    // A staged file counts only when verified: a wrong one must not wait there.
+    DeleteFileW(staged.c_str());
+    Log(L"%ls\\%ls: wrong size or digest, dropped", version.key.c_str(), entry.path.c_str());
+    return false;
+  }
+  ++result->staged;
+  result->bytes += entry.size;
+  Log(L"staged %ls\\%ls (%llu bytes)", version.key.c_str(), entry.path.c_str(), entry.size);
+  return true;
+}
+
+StageResult StageNextVersions(const Options& options) {
+  StageResult result;
+  std::wstring origin, basePath, error, installed;
+  if (!SplitServer(options.server, &origin, &basePath)) {
+    Log(L"bad server address %ls", options.server.c_str());
+    result.code = kExitUsage;
+    return result;
+  }
+  if (!VexoManifest::ReadInstalledVersion(options.gameDir, installed, error)) {
+    Log(L"installed version: %ls", error.c_str());
+    result.code = kExitNoManifest;
+    return result;
+  }
+  std::string body;
+  const VexoHttp::DownloadResult fetched =
+      VexoHttp::FetchToMemory(origin + VexoManifest::ManifestAddressPath(basePath), VexoHttp::DownloadLimits(),
+                              VexoManifest::kMaxManifestBytes, &body, &g_stop);
+  VexoManifest::Manifest manifest;
+  std::vector<const VexoManifest::Version*> chain;
+  if (fetched.error != VexoHttp::kHttpOk ||
+      !VexoManifest::ParseManifest(std::vector<BYTE>(body.begin(), body.end()), manifest, error) ||
+      !VexoManifest::VersionsAfter(manifest, installed, chain)) {
+    Log(L"manifest: %ls", fetched.error != VexoHttp::kHttpOk ? VexoHttp::DescribeError(fetched.error)
+                                                            : error.empty() ? L"installed version not listed"
+                                                                            : error.c_str());
+    result.code = g_stop ? kExitOk : kExitNoManifest;
+    return result;
+  }
+  Log(L"installed %ls, %u version(s) to stage", installed.c_str(), static_cast<unsigned>(chain.size()));
+  for (const VexoManifest::Version* version : chain) {
+    for (const auto* files : {&version->files, &version->plugins, &version->launcherFiles, &version->backgroundFiles}) {
+      for (const VexoManifest::FileEntry& entry : *files) {
+        if (g_stop) return result;
+        if (!StageFile(origin, basePath, options.gameDir, *version, entry, options, &result) && !g_stop)
+          ++result.failed;
+      }
+    }
+  }
+  if (result.failed != 0) result.code = kExitIncomplete;
+  return result;
+}
+
+LRESULT CALLBACK PublishedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == Brisa::kBkgDownloaderExitMessage) {
+    const auto* options = reinterpret_cast<const Options*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (options != nullptr && options->ignoreExitRequest) {
+      Log(L"exit request ignored");
+    } else {
+      Log(L"exit request received");
+      g_stop = true;
+      PostThreadMessageW(g_mainThreadId, WM_QUIT, 0, 0);
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND PublishWindow(const Options& options) {
+  wchar_t name[600] = {};
+  if (!Brisa::detail::MakeBkgWindowName(OwnFolder().c_str(), name, 600)) return nullptr;
+  HWND window = CreateWindowExW(0, Brisa::kBkgDownloaderWindowClass, name, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  if (window == nullptr) return nullptr;
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&options));
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PublishedWindowProc));
+  ShowWindow(window, SW_HIDE);
+  Log(L"window %ls", name);
+  return window;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  g_startTick = GetTickCount();
+  g_mainThreadId = GetCurrentThreadId();
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    fwprintf(stderr,
+             L"usage: BackgroundDownloader.exe (--game DIR --server URL | --idle) [--max-bytes-per-second N]\n"
+             L"       [--exit-when-done] [--ignore-exit-request] [--no-window] [--log FILE]\n");
+    return kExitUsage;
+  }
+  if (!options.logPath.empty()) g_log = _wfopen(options.logPath.c_str(), L"a");
+
+  ScopedHandle mutex(CreateMutexW(nullptr, FALSE, Brisa::kBkgDownloaderMutex));
+  if (!mutex.valid() || GetLastError() == ERROR_ALREADY_EXISTS) {
+    Log(L"another background downloader is running");
+    return kExitRunning;
+  }
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  EnsureQosGuid();
+  // A message queue before anyone can post to it.
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+  HWND window = options.noWindow ? nullptr : PublishWindow(options);
+  if (!options.noWindow && window == nullptr) Log(L"no window: error %lu", GetLastError());
+  Log(L"running (process %lu)", GetCurrentProcessId());
+
+  StageResult result;
+  std::thread worker;
+  if (!options.idle) {
+    worker = std::thread([&] {
+      result = StageNextVersions(options);
+      Log(L"staging %ls: %u staged, %u already there, %u failed", g_stop ? L"stopped" : L"done",
+          static_cast<unsigned>(result.staged), static_cast<unsigned>(result.alreadyThere),
+          static_cast<unsigned>(result.failed));
+      if (options.exitWhenDone || result.code == kExitNoManifest || result.code == kExitUsage)
+        PostThreadMessageW(g_mainThreadId, WM_QUIT, 0, 0);
+    });
+  }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  const bool askedToLeave = g_stop.load();
+  g_stop = true;
+  if (worker.joinable()) worker.join();
+  if (window != nullptr) DestroyWindow(window);
+  Log(askedToLeave ? L"left on request" : L"finished");
+  if (g_log != nullptr) fclose(g_log);
+  CoUninitialize();
+  return askedToLeave ? kExitOk : result.code;
+}

@@ -1,9 +1,50 @@
-// Background downloader control. Until the downloader check is built, the
-// update goes straight on with the task record.
+// Background downloader control of the update component: before the update
+// goes on with the version updater's task record, a running background
+// downloader is asked to leave (BkgDownloaderControl.h), and the update goes
+// on 3 seconds later whether or not it has.
+//
+// The program looked for is the one in the executable directory, for the
+// check as for the close: the background downloader lives beside the
+// launcher, and the game directory is only the same folder in the usual
+// installation.
 #include "update/Update.h"
 
 namespace Brisa {
 
-void CUpdate::OnTaskRecordReady(const UpdateTaskRecord* record) { ProceedWithUpdate(); }
+void CUpdate::OnTaskRecordReady(const UpdateTaskRecord* record) {
+  DWORD proceed = 1;
+  if (m_pListener != nullptr) m_pListener->OnTaskRecordReady(record, &proceed);
+  if (proceed == 0) return;
+  if (CheckBkgDownloader() != 0) GoOnAfterBkgDownloader();
+}
+
+int CUpdate::CheckBkgDownloader() {
+  int answer = 1;
+  wchar_t program[520] = {};
+  ResolvePath(kBkgDownloaderProgram, program, 520, GetExeDir());
+  NotifyFreshUiProxy();
+  if (!IsProcessRunningByPath(program)) return answer;
+  CloseBkgDownloader();
+  if (m_bBkgWaitTimerRunning) {
+    StopTimer(kBkgWaitTimerKey);
+    m_bBkgWaitTimerRunning = 0;
+  }
+  // Without a timer nothing would ever continue the update: it goes on now.
+  if (!StartTimer(kBkgWaitTimerKey, kBkgWaitTimerMs, &CUpdate::OnBkgWaitTimer)) {
+    LogError(L"[Update][CUpdate::CheckBkgDownloader] no wait timer, going on at once");
+    return answer;
+  }
+  m_bBkgWaitTimerRunning = 1;
+  return 0;
+}
+
+void CUpdate::OnBkgWaitTimer(DWORD key, DWORD tickTime) {
+  if (key != kBkgWaitTimerKey) return;
+  StopTimer(kBkgWaitTimerKey);
+  m_bBkgWaitTimerRunning = 0;
+  GoOnAfterBkgDownloader();
+}
+
+void CUpdate::GoOnAfterBkgDownloader() { ProceedWithUpdate(); }
 
 }  // namespace Brisa

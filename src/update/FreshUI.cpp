@@ -12,6 +12,7 @@
 #include "interfaces/IMD5Hash.h"
 #include "util/PathFunctions.h"
 #include "util/TextConvert.h"
+#include "update/Update.h"
 
 namespace Brisa {
 namespace {
@@ -321,5 +322,27 @@ void FreshUI::PopFrontTask() {
 }
 
 std::wstring FreshUI::NewFolder() const { return JoinPath(m_szBaseDir, kNewFolder, L'\\'); }
+
+}  // namespace Brisa
+
+// The update component's side of the check.
+namespace Brisa {
+
+int CUpdate::NotifyFreshUiProxy() { return m_freshUiProxy ? m_freshUiProxy->Command11() : 0; }
+
+void CUpdate::StartFreshCheck(const wchar_t* gameDirectory, const wchar_t* configText, FreshUIListener* listener) {
+  // The two configuration texts travel as one record: the list's address
+  // (configText, the first) and its digest.
+  FreshListTexts texts = {};
+  if (configText != nullptr) wcsncpy(texts.szListUrl, configText, 255);
+  wcsncpy(texts.szListMd5, m_szConfigText12, 127);
+  m_freshUI.StartFreshCheck(gameDirectory, &texts, listener);
+}
+
+void CUpdate::OnFreshUIDone(BOOL success) {
+  // A check that ends after the component was released has nothing to go on with.
+  if (!m_bAlive) return;
+  OnTaskRecordReady(m_pTaskRecord.get());
+}
 
 }  // namespace Brisa

@@ -296,11 +296,18 @@ class CUpdate
   // ---- Repair launching (RepairLaunch.cpp) ----
 
   // ---- Background downloader control (BkgDownloaderControl.cpp) ----
+  // 1 when no background downloader runs and the update may go on at once;
+  // 0 when it was asked to leave and the wait timer runs.
+  int CheckBkgDownloader();
+  void OnBkgWaitTimer(DWORD key, DWORD tickTime);
+  // The step that follows once the background downloader is out of the way.
+  void GoOnAfterBkgDownloader();
   BOOL m_bBkgWaitTimerRunning = 0;
 
   // ---- Client update (ClientUpdate.cpp) ----
 
   // ---- UI freshness check (FreshUI.cpp) ----
+  FreshUI m_freshUI;
 };
 
 }  // namespace Brisa

@@ -1,23 +1,290 @@
-// Repair launching. Until the repair flow is built, a failure that would be
-// offered to the repair tool is reported to the host instead, and the update
-// goes on without repair.
+// Repair launching: the prompt that offers the repair tool, the host's answer,
+// the start of the tool (which ends the launcher's message loop), the repair
+// tool download reported back by the check client proxy, and the client
+// integrity check that raises the offer when the launcher's own files are
+// damaged (switched on by commonconfig.cfg checkclient\enablecheck = 1).
+#include <string>
+
+#include "interfaces/ICheckClientProxy.h"
+#include "interfaces/ILaunchSettings.h"
+#include "update/RepairHelper.h"
 #include "update/Update.h"
+#include "util/CommandLineBuilder.h"
+#include "util/TextConvert.h"
 
 namespace Brisa {
 
-void CUpdate::LaunchRepairClient(DWORD errorCode) { ReportUpdateFail(); }
+namespace {
 
-void CUpdate::LaunchRepairTool() {}
+constexpr size_t kPromptChars = 520;
+constexpr size_t kToolNameChars = 520;
+constexpr DWORD kPromptTextId = 115;
+constexpr DWORD kDefaultRepairCode = 41;
+constexpr size_t kRecordTextLimit = 260;
 
-void CUpdate::DeclineRepair() {}
+// Statistics field 2 of the repair flow.
+enum : DWORD {
+  kRepairStartedWithList = 41,
+  kRepairStarted = 42,
+  kRepairDeclinedWithList = 43,
+  kRepairDeclined = 44,
+  kRepairNotStartedWithList = 46,
+  kRepairNotStarted = 47,
+};
+
+// True when the prompt reaches the host whole: at most 260 characters, and
+// its text in the system code page fits the record's 260 bytes.
+bool PromptFitsRecord(const wchar_t* text) {
+  if (wcslen(text) > kRecordTextLimit) return false;
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  return bytes > 0 && static_cast<size_t>(bytes - 1) <= kRecordTextLimit;
+}
+
+}  // namespace
+
+void CUpdate::WriteRepairNumber(DWORD field, DWORD value) {
+  if (m_pReport != nullptr) m_pReport->SetNumber(field, value, 0);
+}
+
+void CUpdate::LaunchRepairClient(DWORD errorCode) {
+  LogError(L"[CUpdate::LaunchRepairClient]需要拉起repair进程重新修复,dwErrorCode = %d", static_cast<int>(errorCode));
+  if (errorCode == 0) errorCode = kDefaultRepairCode;
+  wchar_t prompt[kPromptChars] = {};
+  const wchar_t* text = GetPromptText2(errorCode, nullptr);
+  if (text != nullptr && wcslen(text) < kPromptChars) wcscpy(prompt, text);
+  const wchar_t* question = GetPromptText(kPromptTextId, nullptr);
+  if (question != nullptr) AppendIfFits(prompt, kPromptChars, question);
+  // A prompt the record cannot carry would leave the host waiting for an
+  // answer that never comes: the case is settled here instead.
+  if (!PromptFitsRecord(prompt)) {
+    LogError(L"[CUpdate::LaunchRepairClient]prompt of %d characters does not fit the record", static_cast<int>(wcslen(prompt)));
+    if (m_bUpdateFailed) {
+      ReportUpdateFail();
+    } else {
+      ProceedWithUpdate();
+    }
+    return;
+  }
+  FireDwordStringEvent(kRepairPromptEvent, 1, prompt);
+}
+
+void CUpdate::LaunchRepairTool() {
+  wchar_t toolName[kToolNameChars] = {};
+  m_commonConfig.GetString(L"checkclient", L"checktoolname", toolName, kToolNameChars, L"repair.exe");
+  if (toolName[0] == L'\0') wcscpy(toolName, L"repair.exe");
+
+  // "-t", then the check list's address and hash, each quoted so that no
+  // value can end its argument or add one.
+  CommandLineBuilder line;
+  line.AppendRaw(L"-t");
+  const bool withList = !IsBlankText(m_szCheckListURL) && !IsBlankText(m_szCheckListHash);
+  if (withList) line.AppendRaw(L"-u").AppendQuoted(m_szCheckListURL).AppendQuoted(m_szCheckListHash);
+
+  HANDLE process = nullptr;
+  // A tool that the integrity check downloaded runs only while it matches its hash.
+  if (m_bLoadConfig && !CheckrepairEXE()) {
+    LogError(L"[CUpdate::LaunchRepairTool]repair tool %s does not match its hash; not started", m_szRepairExePath);
+  } else {
+    CRepairLaunch::CRepairHelper helper;
+    process = helper.RunRepairEXE(line.c_str(), toolName);
+  }
+  if (process != nullptr) {
+    CloseHandle(process);
+    WriteRepairNumber(2, withList ? kRepairStartedWithList : kRepairStarted);
+    // The tool takes over: the launcher's message loop ends.
+    PostQuitMessage(0);
+    return;
+  }
+  WriteRepairNumber(2, withList ? kRepairNotStartedWithList : kRepairNotStarted);
+  // Nothing took over: the launcher stays, and the host learns why.
+  if (m_bUpdateFailed) {
+    ReportUpdateFail();
+  } else {
+    ProceedWithUpdate();
+  }
+}
+
+void CUpdate::DeclineRepair() {
+  // A failed update is reported now; delivering the failure again would only
+  // raise the same offer again.
+  if (m_bUpdateFailed) {
+    ReportUpdateFail();
+  } else {
+    ProceedWithUpdate();
+  }
+  WriteRepairNumber(2, IsBlankText(m_szCheckListURL) ? kRepairDeclined : kRepairDeclinedWithList);
+}
 
 void CUpdate::ProceedWithUpdate() {
   FireEmptyEvent(kProceedWithUpdateEvent);
   if (m_pVersionUpdater != nullptr) m_pVersionUpdater->Command25();
 }
 
-void CUpdate::OnDownloadRepairEXESuccess() {}
-void CUpdate::OnRepairEXEProgress(WORD percentage) {}
-void CUpdate::OnRepairEXEFail(int errorCode) {}
+void CUpdate::OnDownloadRepairEXESuccess() {
+  LogTrace(L"[Update][CUpdate::OnDownloadRepairEXESuccess]");
+  SendRepairProgress(100);
+  WriteRepairNumber(3, m_dwRepairExeAttempts);
+  WriteRepairNumber(4, (GetTickCount() - m_dwRepairExeStartTick) / 1000);
+  const BOOL intact = IsClientIntact();
+  bool brokenFile = false;
+  if (intact && m_bRepairFlag0) {
+    TBrisaPtr<ICheckClientProxy, 1> proxy;
+    if (proxy) brokenFile = !IsBlankText(proxy->GetBrokenFile(0));
+  }
+  if (!intact || brokenFile) {
+    LaunchRepairClient(0);
+  } else {
+    ProceedWithUpdate();
+  }
+}
+
+void CUpdate::OnRepairEXEProgress(WORD percentage) { SendRepairProgress(percentage); }
+
+void CUpdate::OnRepairEXEFail(int errorCode) {
+  LogError(L"[Update][CUpdate::OnRepairEXEFail]nErrorCode = %d", errorCode);
+  if (m_dwRepairExeAttempts >= 2) {
+    ProceedWithUpdate();
+    WriteRepairNumber(3, static_cast<DWORD>(errorCode));
+    WriteRepairNumber(4, (GetTickCount() - m_dwRepairExeStartTick) / 1000);
+  } else {
+    StartRepairExeDownload();
+  }
+}
+
+BOOL CUpdate::IsClientIntact() {
+  BOOL intact = TRUE;
+  if (m_bRepairFlag0 || m_bRepairFlag1) {
+    TBrisaPtr<ICheckClientProxy, 1> proxy;
+    if (proxy) intact = proxy->IsClientOK();
+  }
+  if (!intact) WriteRepairNumber(5, 1);
+  return intact;
+}
+
+void CUpdate::StartRepairExeDownload() {
+  SendRepairProgress(0);
+  if (m_dwRepairExeAttempts == 0) m_dwRepairExeStartTick = GetTickCount();
+  ++m_dwRepairExeAttempts;
+  TBrisaPtr<ICheckClientProxy, 1> proxy;
+  if (proxy) proxy->DownloadRepairExe();
+}
+
+BOOL CUpdate::CheckInit() {
+  ILaunchSettings* settings = m_pHost != nullptr ? m_pHost->GetLaunchSettings() : nullptr;
+  if (settings == nullptr) return FALSE;
+  const DWORD flag = settings->GetRepairFlag();
+  LogTrace(L"[Update][CUpdate::CheckInit]get repair flag = %d", static_cast<int>(flag));
+  if (flag == 0) return FALSE;
+  m_bRepairFlag0 = (flag & 1) != 0;
+  m_bRepairFlag1 = (flag & 2) != 0;
+  m_szCheckListURL[0] = m_szCheckListHash[0] = m_szCheckEXEURL[0] = m_szCheckExeHash[0] = L'\0';
+  settings->GetCheckListURL(m_szCheckListURL, 256);
+  settings->GetCheckListHash(m_szCheckListHash, 128);
+  settings->GetCheckExeURL(m_szCheckEXEURL, 256);
+  settings->GetCheckExeHash(m_szCheckExeHash, 128);
+  LogTrace(L"[Update][CUpdate::CheckInit]m_szCheckListURL=%s,m_szCheckListHash=%s,m_szCheckEXEURL=%s,m_szCheckExeHash=%s",
+           m_szCheckListURL, m_szCheckListHash, m_szCheckEXEURL, m_szCheckExeHash);
+  if (IsBlankText(m_szCheckListURL) || IsBlankText(m_szCheckListHash) || IsBlankText(m_szCheckEXEURL) ||
+      IsBlankText(m_szCheckExeHash)) {
+    LogError(L"[Update][CUpdate::CheckInit]Error URL or MD5!");
+    return FALSE;
+  }
+  BOOL loaded = FALSE;
+  {
+    TBrisaPtr<ICheckClientProxy, 1> proxy;
+    if (proxy) {
+      proxy->SetUpdateComponent(this);
+      loaded = proxy->StartClientCheck(flag, m_szCheckListURL, m_szCheckListHash, m_szCheckEXEURL, m_szCheckExeHash);
+    }
+  }
+  // The tool's local name comes from its address: a plain file name in the
+  // game folder only.
+  wchar_t name[260] = {};
+  m_szRepairExePath[0] = L'\0';
+  if (!GetFileName(m_szCheckEXEURL, name, 260) || name[0] == L'\0' || wcscmp(name, L".") == 0 ||
+      wcscmp(name, L"..") == 0 || wcschr(name, L':') != nullptr ||
+      !FormatText(m_szRepairExePath, 520, FALSE, L"%s\\%s", m_szGameDir, name)) {
+    LogError(L"[Update][CUpdate::CheckInit]Error URL or MD5!");
+    m_szRepairExePath[0] = L'\0';
+    return FALSE;
+  }
+  NormalizePath(m_szRepairExePath, 520);
+  return loaded;
+}
+
+BOOL CUpdate::CheckrepairEXE() {
+  BOOL ok = TRUE;
+  if (m_bRepairFlag0 || m_bRepairFlag1) {
+    ok = FALSE;
+    TBrisaPtr<ICheckClientProxy, 1> proxy;
+    if (proxy) ok = proxy->IsRepairExeOK();
+  }
+  LogTrace(L"[Update][CUpdate::CheckrepairEXE]m_bRepairEXEOK = %d", ok);
+  return ok;
+}
+
+void CUpdate::CheckVEXO() {
+  m_bLoadConfig = CheckInit();
+  if (!m_bLoadConfig) {
+    ProceedWithUpdate();
+    return;
+  }
+  if (CheckrepairEXE()) {
+    LogTrace(L"[Update][CUpdate::CheckVEXO]repair.exe is OK");
+    const BOOL intact = IsClientIntact();
+    std::wstring broken;
+    if (m_bRepairFlag0) {
+      TBrisaPtr<ICheckClientProxy, 1> proxy;
+      if (proxy) {
+        const wchar_t* name = proxy->GetBrokenFile(0);
+        if (name != nullptr) broken = name;
+      }
+    }
+    m_bVEXOALLFileOK = IsBlankText(broken.c_str());
+    if (!m_bVEXOALLFileOK) {
+      LogError(L"[Update][CUpdate::CheckVEXO]%s is Broken", broken.c_str());
+      WriteRepairNumber(5, 2);
+      if (m_pReport != nullptr) {
+        const std::string ansi = WideToAnsi(broken);
+        m_pReport->SetAnsiString(4, ansi.c_str(), static_cast<DWORD>(ansi.size()), m_nReportScene);
+      }
+    }
+    if (!intact || !m_bVEXOALLFileOK) {
+      LaunchRepairClient(0);
+    } else {
+      ProceedWithUpdate();
+    }
+    return;
+  }
+  if (m_dwRepairExeAttempts < 2) {
+    LogTrace(L"[Update][CUpdate::CheckVEXO]repair.exe is broken,try %d times,begin to download",
+             static_cast<int>(m_dwRepairExeAttempts));
+    WriteRepairNumber(3, 3);
+    if (DeleteErrorFile(m_szRepairExePath)) {
+      StartRepairExeDownload();
+    } else {
+      ProceedWithUpdate();
+    }
+    return;
+  }
+  ProceedWithUpdate();
+  LogTrace(L"[Update][CUpdate::CheckVEXO]repair.exe is broken,download %d times", static_cast<int>(m_dwRepairExeAttempts));
+}
+
+BOOL CUpdate::DeleteErrorFile(const wchar_t* path) {
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (!FileExists(path, TRUE)) {
+      LogTrace(L"[Update][CUpdate::DeleteErrorFile] %s is not exist,no need to delete", path);
+      return TRUE;
+    }
+    if (DeleteFileForce(path)) return TRUE;
+    Sleep(50);
+    LogTrace(L"[Update][CUpdate::DeleteErrorFile]Try %d times to delete %s: SmartDeleteFile=%d", attempt, path, 0);
+  }
+  const DWORD error = GetLastError();
+  LogError(L"[Update][CUpdate::DeleteErrorFile]delete %s failed: GetLastError=%d", path, static_cast<int>(error));
+  WriteRepairNumber(5, error + 3);
+  return FALSE;
+}
 
 }  // namespace Brisa

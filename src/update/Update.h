@@ -40,6 +40,7 @@
 #include "update/config/ConfigReaders.h"
 #include "util/FileOperator.h"
 #include "util/ProcessHelp.h"
+#include "util/ScopedHandle.h"
 #include "util/StringManipulate.h"
 
 namespace Brisa {
@@ -207,10 +208,21 @@ class CUpdate
   void DeclineRepair();
   // The update goes on without repair: EMPTY 0x10000108 and the updater's Command25.
   void ProceedWithUpdate();
+  // The client integrity check, before an update goes on (OnStopPreDLBrisaDLSuccess):
+  // raises the repair offer for damaged client files and downloads a damaged
+  // repair tool again first.
+  void CheckVEXO();
 
   // ---- Client update (ClientUpdate.cpp) ----
   int CheckAndUpdateClient(const wchar_t* commandLine) override;  // 18
   void GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) override;  // 35
+  // The background downloader is out of the way: the update goes on (or the
+  // client check runs first), and LoginP.dat records whether to ask about a
+  // game backup.
+  void OnStopPreDLBrisaDLSuccess();
+  // The first running process whose main module is path (ignoring case),
+  // opened for waiting; null when none. The caller closes it.
+  static HANDLE FindProcessByModulePath(const wchar_t* path);
 
   // ---- UI freshness check (FreshUI.cpp) ----
   int NotifyFreshUiProxy() override;  // 34
@@ -294,6 +306,26 @@ class CUpdate
   wchar_t m_szPromptText2[520] = {};
 
   // ---- Repair launching (RepairLaunch.cpp) ----
+  // Filled only by the client integrity check.
+  wchar_t m_szCheckListURL[256] = {};
+  wchar_t m_szCheckListHash[128] = {};
+  wchar_t m_szCheckEXEURL[256] = {};
+  wchar_t m_szCheckExeHash[128] = {};
+  wchar_t m_szRepairExePath[520] = {};
+  BOOL m_bRepairFlag0 = 0;
+  BOOL m_bRepairFlag1 = 0;
+  DWORD m_dwRepairExeStartTick = 0;
+  DWORD m_dwRepairExeAttempts = 0;  // repair tool downloads started; never reset
+  BOOL m_bLoadConfig = 0;           // the integrity check's set-up succeeded
+  BOOL m_bVEXOALLFileOK = 1;
+  BOOL m_bClientCheckEnabled = 0;   // commonconfig.cfg checkclient\enablecheck = 1
+  // Statistics number with scene 0, when the record exists.
+  void WriteRepairNumber(DWORD field, DWORD value);
+  BOOL IsClientIntact();
+  void StartRepairExeDownload();
+  BOOL CheckInit();
+  BOOL CheckrepairEXE();
+  BOOL DeleteErrorFile(const wchar_t* path);
 
   // ---- Background downloader control (BkgDownloaderControl.cpp) ----
   // 1 when no background downloader runs and the update may go on at once;
@@ -305,6 +337,14 @@ class CUpdate
   BOOL m_bBkgWaitTimerRunning = 0;
 
   // ---- Client update (ClientUpdate.cpp) ----
+  // Game start ahead of time: filled only by PreStartGame, which nothing calls.
+  DWORD m_dwGameProcessId = 0;
+  ScopedHandle m_hGameProcess;
+  ScopedHandle m_hGameStartEvent;
+  BOOL StartAssistant(const wchar_t* assistantPath, const wchar_t* pattern, const wchar_t* gameDirectory);
+  // A client update that did not hand over, reported as a failure.
+  void ReportClientUpdateFailure(DWORD code, const wchar_t* file);
+  void PreStartGame();
 
   // ---- UI freshness check (FreshUI.cpp) ----
   FreshUI m_freshUI;

@@ -1,27 +1,221 @@
-// Failure handling (placeholder until failure diagnosis and tips are built:
-// the failure is recorded, the updater released, the listener told).
+// Failure handling: a failed update is recorded, diagnosed into the
+// statistics record, and either handed to the repair flow or reported to
+// the host as an "UPDATEFAILINFO" record with its tip from updateconfig.cfg.
+// The texts themselves are composed in ErrorTips.
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "update/ErrorTips.h"
+#include "update/NarrowFields.h"
 #include "update/Update.h"
+#include "update/config/SettingsSources.h"
 
 namespace Brisa {
 
+namespace {
+
+// Codes that may go to the repair tool (launchrepair\updatefail = 1).
+constexpr DWORD kRepairCodes[] = {
+    738197505, 738197843, 738197845, 738197847, 738197863, 738197866, 738197867, 738197868, 738197910,
+    738197915, 738197926, 738197935, 738197937, 738197963, 738197965, 738197967, 738197992, 738197996,
+};
+static_assert(sizeof(kRepairCodes) / sizeof(kRepairCodes[0]) == 18, "eighteen repair codes");
+
+// A file text whose system error follows its last letter E; its two special
+// system errors have tips of their own.
+constexpr DWORD kFileSystemError = 280;
+constexpr DWORD kDamagedFileError = 281;    // system error 1392
+constexpr DWORD kFileAccessError = 282;     // system error 5
+constexpr DWORD kSystemErrorTipType = 16;
+
+constexpr DWORD kUpdaterFailureTextCodes[] = {738197926, 738197935};
+constexpr DWORD kDownloadDetailCodes[] = {263, 264, 738197851, 738198003};
+constexpr DWORD kFileNameCodes[] = {262, 266};
+constexpr DWORD kFileTextCodes[] = {280, 738197994, 738197867};
+constexpr DWORD kFileAccessCheckCode = 738197986;
+constexpr DWORD kFreeSpaceCodes[] = {738197852, 259, 738198007, 738197986, 738198019};
+
+// Statistics fields of the diagnosis.
+enum : DWORD {
+  kNumberResult = 2,
+  kStringUpdaterFailure = 2,
+  kStringAddressStart = 5,
+  kStringAddressRest = 6,  // also the free disk space
+  kStringDownloadDetail = 8,
+  kStringHostDetail = 9,
+};
+constexpr DWORD kFailedResult = 4;
+constexpr int kFixedSceneZero = 0;
+constexpr size_t kAddressStartChars = 126;
+constexpr size_t kDiagnosisChars = 260;  // at most 259 characters and the terminator
+constexpr size_t kFileErrorChars = 520;
+
+template <size_t N>
+bool IsOneOf(DWORD code, const DWORD (&codes)[N]) {
+  return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+// Tip texts (code page 936) back in UTF-16 for the log.
+std::wstring FromChinese(const char* text) {
+  const int length = MultiByteToWideChar(kCodePageChinese, 0, text, -1, nullptr, 0);
+  if (length <= 1) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(kCodePageChinese, 0, text, -1, &wide[0], length);
+  wide.resize(static_cast<size_t>(length - 1));
+  return wide;
+}
+
+}  // namespace
+
 void CUpdate::OnUpdateFail(const UpdateResultBlock* block, DWORD errorCode, const wchar_t* file) {
+  // The listener and the repair flow may release the component; the failure
+  // is still reported on a live object.
+  _CallStackCounter guard(this);
+  LogError(L"[CUpdate::OnUpdateFail]dwErrorCode =%d, file:%s", errorCode, file != nullptr ? file : L"NULL");
   m_dwUpdateResult = 1;
   m_bUpdateFailed = 1;
   m_dwUpdateErrorCode = errorCode;
+  memset(m_szUpdateErrorFile, 0, sizeof(m_szUpdateErrorFile));
+  // A text that does not fit is not recorded at all: a cut one could name
+  // another file.
+  if (file != nullptr && wcsnlen(file, _countof(m_szUpdateErrorFile)) < _countof(m_szUpdateErrorFile))
+    wcscpy(m_szUpdateErrorFile, file);
+  if (block != nullptr) memcpy(&m_updateInfo, block, sizeof(m_updateInfo));
   StopProgressInterval();
+  DiagnoseUpdateFail();
   Term();
-  ReportUpdateFail();
+  if (m_bNoSuccessYet && NeedLaunchRepairWhenUpdateFail(errorCode) && _wcsicmp(m_szGameDir, GetExeDir()) == 0) {
+    LaunchRepairClient(errorCode);
+  } else {
+    ReportUpdateFail();
+  }
 }
 
-BOOL CUpdate::NeedLaunchRepairWhenUpdateFail(DWORD errorCode) { return FALSE; }
-void CUpdate::DiagnoseUpdateFail() {}
+BOOL CUpdate::NeedLaunchRepairWhenUpdateFail(DWORD errorCode) {
+  if (m_commonConfig.GetInt(L"launchrepair", L"updatefail", 0) != 1) return FALSE;
+  if (!IsOneOf(errorCode, kRepairCodes)) return FALSE;
+  LogTrace(L"[CUpdate::NeedLaunchRepairWhenUpdateFail]dwErrorCode = %d", errorCode);
+  return TRUE;
+}
+
+void CUpdate::DiagnoseUpdateFail() {
+  if (m_pReport == nullptr) return;
+  const int scene = m_nReportScene;
+  const DWORD code = m_dwUpdateErrorCode;
+  m_pReport->SetNumber(kNumberResult, kFailedResult, kFixedSceneZero);
+  if (IsOneOf(code, kUpdaterFailureTextCodes) && m_pVersionUpdater != nullptr) {
+    wchar_t text[1024] = {};
+    m_pVersionUpdater->GetFailureText(text, _countof(text));
+    text[_countof(text) - 1] = L'\0';
+    if (!IsBlankText(text)) m_pReport->SetString(kStringUpdaterFailure, text, scene);
+  }
+  m_pReport->SetNumber(kNumberResult, code, scene);
+
+  wchar_t fileName[260] = {};
+  if (!IsBlankText(m_szUpdateErrorFile) && GetFileName(m_szUpdateErrorFile, fileName, _countof(fileName)) &&
+      !IsBlankText(fileName)) {
+    if (IsOneOf(code, kDownloadDetailCodes)) {
+      std::vector<UpdateFailureDetail> holder(1);  // 10 KB, zero-filled
+      UpdateFailureDetail& detail = holder.front();
+      if (m_pVersionUpdater != nullptr) m_pVersionUpdater->GetFailureDetail(&detail);
+      const std::wstring guid = ReadDownloaderSetting(L"QOS", L"GUID", L"");
+      const std::wstring downloadPart = FieldText(detail.szDownloadPart);
+      wchar_t text[kDiagnosisChars];
+      FormatText(text, kDiagnosisChars, TRUE, L"G:%sF:%sT:%cD:%d", guid.empty() ? L"{no Guid}" : guid.c_str(),
+                 downloadPart.c_str(), detail.dwTFlag == 0 ? L't' : L'x', GetTickCount());
+      m_pReport->SetString(kStringDownloadDetail, text, scene);
+      const std::wstring hostPart = FieldText(detail.szHostPart);
+      const std::wstring wherePart = FieldText(detail.szWherePart);
+      FormatText(text, kDiagnosisChars, TRUE, L"H:%sW:%sL:%dE:%d", hostPart.c_str(), wherePart.c_str(), detail.nLPart,
+                 detail.nEPart);
+      m_pReport->SetString(kStringHostDetail, text, scene);
+      const std::wstring address = FieldText(detail.szFailingAddress);
+      LogError(L"CUpdate::OnUpdateFail, URL:%s", address.c_str());
+      if (address.size() > kAddressStartChars) {
+        m_pReport->SetString(kStringAddressStart, address.substr(0, kAddressStartChars).c_str(), scene);
+        m_pReport->SetString(kStringAddressRest, address.substr(kAddressStartChars, kDiagnosisChars - 1).c_str(),
+                             scene);
+      } else {
+        m_pReport->SetString(kStringAddressStart, address.c_str(), scene);
+      }
+    } else if (IsOneOf(code, kFileNameCodes)) {
+      m_pReport->SetString(kStringHostDetail, fileName, scene);
+    }
+  }
+  if (IsOneOf(code, kFileTextCodes)) m_pReport->SetString(kStringHostDetail, m_szUpdateErrorFile, scene);
+  if (code == kFileAccessCheckCode) {
+    wchar_t text[kFileErrorChars];
+    DescribeFileAccess(m_szUpdateErrorFile, text, kFileErrorChars);
+    m_pReport->SetString(kStringDownloadDetail, text, scene);
+  }
+  ULARGE_INTEGER freeBytes;
+  if (IsOneOf(code, kFreeSpaceCodes) && GetDiskFreeSpaceExW(nullptr, &freeBytes, nullptr, nullptr)) {
+    wchar_t text[kDiagnosisChars];
+    FormatFreeDiskSpace(freeBytes.QuadPart, text, kDiagnosisChars);
+    m_pReport->SetString(kStringAddressRest, text, scene);
+  }
+}
+
 void CUpdate::ReportUpdateFail() {
   if (m_pListener != nullptr) m_pListener->OnUpdateFail(m_dwUpdateErrorCode, m_szUpdateErrorFile);
+  UpdateFailInfoRecord record = {};
+  record.dwEventId = kUpdateFailInfoEventId;
+  strncpy(record.szKind, kUpdateFailInfoKind, sizeof(record.szKind) - 1);
+  record.dwErrorCode = m_dwUpdateErrorCode;
+
+  bool haveTip = false;
+  std::wstring file, systemError;
+  if (m_dwUpdateErrorCode == kFileSystemError && SplitSystemErrorText(m_szUpdateErrorFile, &file, &systemError)) {
+    LogError(L"CUpdate::OnUpdateFail, 280:%s", file.c_str());
+    if (_wcsicmp(systemError.c_str(), L"1392") == 0) {
+      record.dwTipType = kSystemErrorTipType;
+      GetErrorTipWithFile(record.szTip, record.szTipLink, kDamagedFileError, file.c_str());
+      LogError(L"CUpdate::OnUpdateFail, 281 error:%s", FromChinese(record.szTip).c_str());
+      haveTip = true;
+    } else if (systemError == L"5") {
+      record.dwTipType = kSystemErrorTipType;
+      GetErrorTipWithFile(record.szTip, record.szTipLink, kFileAccessError, file.c_str());
+      LogError(L"CUpdate::OnUpdateFail, 282 error:%s", FromChinese(record.szTip).c_str());
+      haveTip = true;
+    }
+  }
+  if (!haveTip) {
+    record.dwTipType = static_cast<DWORD>(GetErrorTipType(m_dwUpdateErrorCode));
+    GetErrorTip(record.szTip, record.szTipLink, m_dwUpdateErrorCode);
+  }
+  SendMessageRecord(&record, sizeof(record));
 }
-int CUpdate::GetErrorTipType(DWORD errorCode) { return 0; }
-void CUpdate::GetErrorTip(char* tip, char* link, DWORD errorCode) {}
-void CUpdate::GetErrorTipWithFile(char* tip, char* link, DWORD errorCode, const wchar_t* file) {}
-const wchar_t* CUpdate::GetPromptText(DWORD code, const wchar_t* baseDirectory) { return m_szPromptText; }
-const wchar_t* CUpdate::GetPromptText2(DWORD code, const wchar_t* baseDirectory) { return m_szPromptText2; }
+
+int CUpdate::GetErrorTipType(DWORD errorCode) {
+  return static_cast<int>(ReadErrorTipType(m_liveUpdateConfig, static_cast<int>(errorCode)));
+}
+
+void CUpdate::GetErrorTip(char* tip, char* link, DWORD errorCode) {
+  if (tip == nullptr || link == nullptr) return;
+  memset(tip, 0, kTipFieldBytes);
+  memset(link, 0, kTipFieldBytes);
+  ComposeErrorTip(m_liveUpdateConfig, static_cast<int>(errorCode), m_szPatchProjectName, tip, link);
+}
+
+void CUpdate::GetErrorTipWithFile(char* tip, char* link, DWORD errorCode, const wchar_t* file) {
+  if (tip == nullptr || link == nullptr) return;
+  memset(tip, 0, kTipFieldBytes);
+  memset(link, 0, kTipFieldBytes);
+  ComposeErrorTipWithFile(m_liveUpdateConfig, static_cast<int>(errorCode), file, tip, link);
+}
+
+const wchar_t* CUpdate::GetPromptText(DWORD code, const wchar_t* baseDirectory) {
+  ComposePromptText(static_cast<int>(code), baseDirectory, m_szPromptText);
+  return m_szPromptText;
+}
+
+const wchar_t* CUpdate::GetPromptText2(DWORD code, const wchar_t* baseDirectory) {
+  ComposePromptText(static_cast<int>(code), baseDirectory, m_szPromptText2);
+  return m_szPromptText2;
+}
 
 }  // namespace Brisa

@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "util/DebugTrace.h"  // kPathChars
+#include "util/RegistryFile.h"
+#include "util/StringManipulate.h"
+
 namespace BrisaFactory {
 namespace {
-// A chain of redirections that loops is cut here.
-constexpr int kMaxRedirects = 8;
 constexpr DWORD kValueChars = 1024;
 }  // namespace
 
@@ -34,28 +36,16 @@ std::wstring ResolveFrom(const std::wstring& folder, const std::wstring& path) {
   return IsAbsolutePath(path) ? path : folder + L"\\" + path;
 }
 
-std::wstring TrimBlanks(const std::wstring& text) {
-  const size_t first = text.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return std::wstring();
-  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
-}
-
 std::wstring ReadRegistryValue(const std::wstring& registryFile, const wchar_t* section, const wchar_t* key) {
   std::vector<wchar_t> value(kValueChars, L'\0');
   GetPrivateProfileStringW(section, key, L"", value.data(), kValueChars, registryFile.c_str());
-  return TrimBlanks(value.data());
+  return Brisa::TrimSpacesAndTabs(value.data());
 }
 
 std::wstring RegistryFileFor(const wchar_t* registryPath) {
-  std::wstring file = (registryPath == nullptr || registryPath[0] == L'\0')
-                          ? BesideExecutable(L"Brisa.ini")
-                          : ResolveFrom(ExecutableDirectory(), registryPath);
-  for (int hop = 0; hop < kMaxRedirects; ++hop) {
-    const std::wstring redirect = ReadRegistryValue(file, L"Redirect", L"Path");
-    if (redirect.empty()) break;
-    if (!IsAbsolutePath(redirect)) return ResolveFrom(DirectoryOf(file), redirect);
-    file = redirect;
-  }
+  // The module's own rule, so that both always agree on the file.
+  wchar_t file[Brisa::kPathChars] = {};
+  Brisa::LocateRegistryFile(registryPath, file);
   return file;
 }
 

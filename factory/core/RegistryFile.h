@@ -17,12 +17,12 @@ bool IsAbsolutePath(const std::wstring& path);
 std::wstring DirectoryOf(const std::wstring& file);
 // A relative path is taken from the given folder; an absolute one as it is.
 std::wstring ResolveFrom(const std::wstring& folder, const std::wstring& path);
-// Leading and trailing blanks (spaces, tabs) removed.
-std::wstring TrimBlanks(const std::wstring& text);
 
-// The registry file a request names: none means "Brisa.ini" beside the
-// executable, a relative path is taken from the executable's folder. Its
-// [Redirect] Path entries are followed (a relative one ends the chain).
+// The registry file a request names, found exactly as the module finds it
+// (Brisa::LocateRegistryFile, util/RegistryFile.h): none means "Brisa.ini"
+// beside the executable, a relative path is taken from the executable's
+// folder, then the [Redirect] Path entries are followed. Empty when a
+// relative form is needed and the executable's folder is unknown.
 std::wstring RegistryFileFor(const wchar_t* registryPath);
 
 // One trimmed value of the registry file; empty when missing.

@@ -6,21 +6,13 @@
 #include <string>
 
 #include "interfaces/ComponentIds.h"
+#include "util/FixedBuffer.h"
 #include "util/TextConvert.h"
 
 namespace Brisa {
 namespace {
 
 constexpr DWORD kTimeoutMs = 5000;
-
-// Copies `text` into a fixed field only when it fits with its terminating
-// zero; otherwise the field stays as it is (zero in a fresh record).
-template <size_t N>
-bool CopyIfFits(wchar_t (&field)[N], const std::wstring& text) {
-  if (text.size() >= N) return false;
-  wmemcpy(field, text.c_str(), text.size() + 1);
-  return true;
-}
 
 // The host as the platform's dotted-address conversion reads it; 0 when it
 // is not a dotted address.
@@ -112,15 +104,15 @@ void CDownloadwrapper::BuildDownloadConfig(DownloadConfigRecord* record, const w
   record->dwScheme = parts.scheme;
 
   DownloadAddressServer& server = record->addressServers[0];
-  if (!CopyIfFits(server.szHost, parts.host))
+  if (!CopyIfFitsElseUntouched(server.szHost, parts.host))
     LogError(L"[CDownloadwrapper::BuildDownloadConfig]host of %u characters left empty (at most 63)",
              static_cast<unsigned>(parts.host.size()));
   server.wPort = parts.port;
-  if (!CopyIfFits(record->szServerPath, parts.serverPath))
+  if (!CopyIfFitsElseUntouched(record->szServerPath, parts.serverPath))
     LogError(L"[CDownloadwrapper::BuildDownloadConfig]server path of %u characters left empty (at most 4095)",
              static_cast<unsigned>(parts.serverPath.size()));
   const std::wstring file = text != nullptr ? text : L"";
-  if (!CopyIfFits(record->szRemoteFile, file) || !CopyIfFits(record->szLocalFile, file))
+  if (!CopyIfFitsElseUntouched(record->szRemoteFile, file) || !CopyIfFitsElseUntouched(record->szLocalFile, file))
     LogError(L"[CDownloadwrapper::BuildDownloadConfig]text of %u characters left empty (at most 259)",
              static_cast<unsigned>(file.size()));
 

@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "framework/BrisaPtr.h"
-#include "framework/RegistryFile.h"
+#include "util/RegistryFile.h"
 #include "module/Module.h"
 
 namespace Brisa {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/FixedBuffer.h"
+
 namespace Brisa {
 
 enum : size_t {
@@ -27,27 +29,6 @@ using CheckFileList = std::vector<CheckFileInfo>;
 
 // Key (one character, or a single space) -> replacement, in code-unit order.
 using PathEscapeTable = std::map<std::wstring, std::wstring>;
-
-// Copies text into a fixed field when it fits; false (field emptied) otherwise.
-template <size_t N>
-bool CopyIfFits(wchar_t (&field)[N], const std::wstring& text) {
-  if (text.size() >= N) {
-    field[0] = L'\0';
-    return false;
-  }
-  text.copy(field, text.size());
-  field[text.size()] = L'\0';
-  return true;
-}
-
-// Copies at most N - 1 characters of text into a fixed field (used only where
-// a cut value can do no harm: a cut digest simply never matches).
-template <size_t N>
-void CopyCut(wchar_t (&field)[N], const std::wstring& text) {
-  size_t length = text.size() < N - 1 ? text.size() : N - 1;
-  text.copy(field, length);
-  field[length] = L'\0';
-}
 
 // Decimal number as the lists write it: leading white space, an optional
 // sign, digits up to the first other character; no digits gives 0. Values

@@ -58,13 +58,6 @@ void CheckFiles(CheckJob& job) {
   }
 }
 
-void CopyCutTo(wchar_t* field, size_t capacity, const wchar_t* text) {
-  size_t length = wcslen(text);
-  if (length > capacity - 1) length = capacity - 1;
-  wmemcpy(field, text, length);
-  field[length] = L'\0';
-}
-
 }  // namespace
 
 GameFixer::GameFixer() {
@@ -308,8 +301,8 @@ void GameFixer::OnCheckFinishedMessage(std::unique_ptr<std::wstring> text, DWORD
   info.dwCount = static_cast<DWORD>(m_brokenList.size() < kBrokenFilesShown ? m_brokenList.size() : kBrokenFilesShown);
   for (DWORD i = 0; i < info.dwCount; ++i) {
     const wchar_t* path = m_brokenList[i].szPath;
-    CopyCutTo(info.szNames[i], 260, GetLastPathPart(path).c_str());
-    CopyCutTo(info.szPaths[i], 520, path);
+    CopyCut(info.szNames[i], GetLastPathPart(path));
+    CopyCut(info.szPaths[i], path);
   }
   if (m_pEventSink != nullptr)
     m_pEventSink->OnCheckFinished(m_ullGameId, static_cast<int>(result), text->c_str(),

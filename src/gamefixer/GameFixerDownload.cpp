@@ -65,9 +65,9 @@ bool GameFixer::DownloadCheckList() {
   const std::wstring listName = GetLastPathPart(m_szCheckListUrl);
   m_szLocalCheckList = JoinPath(TempFolder(), listName, L'\\');
   FixDownloadTask task = {};
-  CopyIfFits(task.szUrl, m_szCheckListUrl);  // Check made sure all three fit
-  CopyIfFits(task.szRelPath, listName);
-  CopyIfFits(task.szMd5, m_szCheckListMd5);
+  CopyIfFitsElseEmpty(task.szUrl, m_szCheckListUrl);  // Check made sure all three fit
+  CopyIfFitsElseEmpty(task.szRelPath, listName);
+  CopyIfFitsElseEmpty(task.szMd5, m_szCheckListMd5);
   task.dwTaskId = kInvalidDLTaskId;
   m_downloadTasks.push_back(task);
   return DownloadFile(m_downloadTasks.front());
@@ -91,10 +91,10 @@ void GameFixer::Fix() {
   for (const CheckFileInfo& record : m_brokenList) {
     FixDownloadTask task = {};
     const std::wstring address = AddressPath(record.szPath, m_pathEscapes);
-    if (address.empty() || !CopyIfFits(task.szUrl, JoinPath(m_szFileBaseUrl, address, L'/')))
+    if (address.empty() || !CopyIfFitsElseEmpty(task.szUrl, JoinPath(m_szFileBaseUrl, address, L'/')))
       task.szUrl[0] = L'\0';  // DownloadFile reports it
-    CopyIfFits(task.szRelPath, GetRelativePath(record.szPath, m_bQuotedList));
-    CopyIfFits(task.szMd5, record.szMd5);
+    CopyIfFitsElseEmpty(task.szRelPath, GetRelativePath(record.szPath, m_bQuotedList));
+    CopyIfFitsElseEmpty(task.szMd5, record.szMd5);
     task.dwTaskId = kInvalidDLTaskId;
     m_downloadTasks.push_back(task);
   }

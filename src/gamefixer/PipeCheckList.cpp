@@ -85,7 +85,7 @@ CheckFileInfo ParseRecordLine(const std::wstring& line, unsigned lineNumber) {
   std::wstring text = line.substr(0, kMaxRecordLineChars);
   wchar_t* fields[kRecordFields] = {};
   int count = StringManipulate<GameFixer>::SplitText(&text[0], L"|", fields, kRecordFields, FALSE);
-  if (count >= 1 && !CopyIfFits(record.szPath, fields[0]))
+  if (count >= 1 && !CopyIfFitsElseEmpty(record.szPath, fields[0]))
     Log::LogError(L"[E][GameFixer::ParseCheckList]ERROR_PATH_TOO_LONG, line: %u", lineNumber);
   if (count >= 2) CopyCut(record.szMd5, fields[1]);
   if (count >= 3) record.dwSize = ParseListNumber(fields[2]);

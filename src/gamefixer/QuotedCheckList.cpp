@@ -87,7 +87,7 @@ void ReadQuotedSection(const std::wstring& checkListFile, CheckFileList& list, c
   }
   for (const auto& item : table) {
     CheckFileInfo record = {};
-    CopyIfFits(record.szPath, item.first);
+    CopyIfFitsElseEmpty(record.szPath, item.first);
     CopyCut(record.szMd5, item.second.szMd5);
     record.dwSize = item.second.dwSize;
     record.dwSizeOnly = item.second.dwFlag != 0 ? 1 : 0;

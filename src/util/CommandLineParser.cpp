@@ -5,12 +5,6 @@
 #include "util/StringManipulate.h"
 
 namespace Brisa {
-namespace {
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
-}  // namespace
-
 std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine, BOOL hasProgramName) {
   std::vector<std::wstring> tokens;
   if (commandLine == nullptr) return tokens;
@@ -22,17 +16,17 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine, BOOL hasP
       for (++p; *p && *p != L'"'; ++p) program += *p;
       if (*p == L'"') ++p;
     } else {
-      for (; *p && !IsBlank(*p); ++p) program += *p;
+      for (; *p && !IsSpaceOrTab(*p); ++p) program += *p;
     }
     tokens.push_back(program);
   }
 
   for (;;) {
-    while (IsBlank(*p)) ++p;
+    while (IsSpaceOrTab(*p)) ++p;
     if (*p == L'\0') break;
     std::wstring token;
     bool quoted = false;
-    while (*p && (quoted || !IsBlank(*p))) {
+    while (*p && (quoted || !IsSpaceOrTab(*p))) {
       if (*p == L'\\') {
         size_t backslashes = 0;
         while (*p == L'\\') ++backslashes, ++p;

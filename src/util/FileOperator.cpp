@@ -4,6 +4,8 @@
 #include <string>
 
 #include "util/DebugTrace.h"
+#include "util/FixedBuffer.h"
+#include "util/PathFunctions.h"
 #include "util/StringManipulate.h"
 #include "util/TINIFileManipulate.h"
 
@@ -21,17 +23,6 @@ struct ExeDirectoryBuffer {
     if (wchar_t* slash = wcsrchr(text, L'\\')) *slash = L'\0';
   }
 };
-
-BOOL CopyIfFits(const wchar_t* text, wchar_t* output, size_t capacity) {
-  if (wcslen(text) >= capacity) return FALSE;
-  wcscpy(output, text);
-  return TRUE;
-}
-
-void ReplaceChar(wchar_t* text, wchar_t from, wchar_t to) {
-  for (; *text; ++text)
-    if (*text == from) *text = to;
-}
 
 bool EndsWith(const std::wstring& text, wchar_t c) { return !text.empty() && text.back() == c; }
 
@@ -61,13 +52,13 @@ BOOL MakeFullPathOr(const wchar_t* relativePath, wchar_t* output, size_t capacit
   std::wstring full(base);
   full += L'\\';
   full += relativePath;
-  return CopyIfFits(full.c_str(), output, capacity);
+  return CopyIfFitsElseUntouched(output, capacity, full);
 }
 
 BOOL ResolvePath(const wchar_t* path, wchar_t* output, size_t capacity, const wchar_t* baseDirectory) {
   if (output == nullptr) return FALSE;
   if (IsRelativePath(path)) return MakeFullPath(path, output, capacity, baseDirectory);
-  return CopyIfFits(path, output, capacity);
+  return CopyIfFitsElseUntouched(output, capacity, path);
 }
 
 BOOL FileExists(const wchar_t* path, BOOL allowDirectory) {
@@ -82,14 +73,15 @@ BOOL GetFileName(const wchar_t* path, wchar_t* output, size_t capacity) {
   if (path == nullptr || output == nullptr) return FALSE;
   const wchar_t* cut = wcsrchr(path, L'\\');
   if (cut == nullptr) cut = wcsrchr(path, L'/');
-  return CopyIfFits(cut != nullptr ? cut + 1 : path, output, capacity);
+  return CopyIfFitsElseUntouched(output, capacity, cut != nullptr ? cut + 1 : path);
 }
 
 BOOL ConvertSlashes(wchar_t* path, size_t capacity) {
   if (path == nullptr) return FALSE;
   const size_t length = wcsnlen(path, capacity);
   if (length >= capacity || length >= kPathChars) return FALSE;
-  ReplaceChar(path, L'/', L'\\');
+  // Same length, so the converted path always fits where it was.
+  CopyIfFitsElseUntouched(path, capacity, ReplaceSeparators(path, L'\\'));
   return TRUE;
 }
 
@@ -100,9 +92,7 @@ BOOL NormalizePath(wchar_t* path, size_t capacity) {
   std::wstring work(path);
   const size_t first = work.find_first_not_of(L' ');
   const size_t last = work.find_last_not_of(L' ');
-  work = first == std::wstring::npos ? std::wstring() : work.substr(first, last - first + 1);
-  for (wchar_t& c : work)
-    if (c == L'/') c = L'\\';
+  work = ReplaceSeparators(first == std::wstring::npos ? std::wstring() : work.substr(first, last - first + 1), L'\\');
 
   const bool addedBackslash = !EndsWith(work, L'\\');
   if (addedBackslash) {

@@ -1,6 +1,7 @@
 #include "util/PathFunctions.h"
 
 #include "util/ScopedHandle.h"
+#include "util/StringManipulate.h"
 
 namespace Brisa {
 namespace {
@@ -54,9 +55,7 @@ std::wstring GetLastPathPart(const std::wstring& path) {
 }
 
 std::wstring TrimPath(const std::wstring& path) {
-  const size_t first = path.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return std::wstring();
-  std::wstring trimmed = path.substr(first, path.find_last_not_of(L" \t") - first + 1);
+  std::wstring trimmed = TrimSpacesAndTabs(path);
   if (trimmed.size() > 1) trimmed = WithoutTrailingSeparator(trimmed);
   return trimmed;
 }

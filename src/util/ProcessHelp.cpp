@@ -10,6 +10,7 @@
 
 #include "util/DebugTrace.h"
 #include "util/FileOperator.h"
+#include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
 #include "util/TextConvert.h"
 
@@ -37,9 +38,7 @@ void ForEachProcess(Visitor visit) {
 // when either does not fit.
 bool SplitExecutablePath(const wchar_t* path, size_t capacity, std::wstring* full, wchar_t* fileName) {
   if (path == nullptr || wcslen(path) >= capacity) return false;
-  *full = path;
-  for (wchar_t& c : *full)
-    if (c == L'/') c = L'\\';
+  *full = ReplaceSeparators(path, L'\\');
   return GetFileName(full->c_str(), fileName, capacity) != FALSE;
 }
 
@@ -113,10 +112,8 @@ BOOL CheckProcessIsRuningByName_AddShell(const wchar_t* path) {
   if (path != nullptr) {
     ModuleTrace(L"CheckProcessIsRuningByName_AddShell %s", path);
     if (wcslen(path) < kCheckPathChars) {
-      wanted = path;
+      wanted = ReplaceSeparators(path, L'\\');
       if (!wanted.empty()) CharLowerBuffW(&wanted[0], static_cast<DWORD>(wanted.size()));
-      for (wchar_t& c : wanted)
-        if (c == L'/') c = L'\\';
       if (!GetFileName(wanted.c_str(), fileName, kPathChars)) wanted.clear();
     }
   }

@@ -5,6 +5,22 @@
 #include <string>
 
 namespace Brisa {
+
+bool IsSpaceOrTab(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+bool IsEmptyOrSpacesAndTabs(const wchar_t* text) {
+  if (text == nullptr) return true;
+  for (; *text != L'\0'; ++text)
+    if (!IsSpaceOrTab(*text)) return false;
+  return true;
+}
+
+std::wstring TrimSpacesAndTabs(const std::wstring& text) {
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
 namespace detail {
 namespace {
 

@@ -10,8 +10,18 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 namespace Brisa {
+
+// Spaces and tabs: what command lines separate at, and what the registry
+// file and settings values are trimmed of. (A *blank* text, IsBlankText,
+// holds spaces only.)
+bool IsSpaceOrTab(wchar_t c);
+// True for null, empty, or nothing but spaces and tabs.
+bool IsEmptyOrSpacesAndTabs(const wchar_t* text);
+// Without leading and trailing spaces and tabs; inner ones stay.
+std::wstring TrimSpacesAndTabs(const std::wstring& text);
 namespace detail {
 
 int TrimSpaces(const wchar_t* text, wchar_t* output, size_t capacity);

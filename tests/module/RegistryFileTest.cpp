@@ -5,7 +5,8 @@
 #include <string>
 
 #include "TestFiles.h"
-#include "framework/RegistryFile.h"
+#include "util/RegistryFile.h"
+#include "util/StringManipulate.h"
 
 namespace {
 
@@ -114,9 +115,9 @@ TEST(RegistryPathRules, RelativeBlankTrimAndJoin) {
                     {L"\\root", false}, {L"a/b", true}};
   for (const auto& c : relativity) EXPECT_EQ(IsRelativeRegistryPath(c.path), c.relative) << (c.path ? 1 : 0);
 
-  EXPECT_TRUE(IsBlank(L" \t "));
-  EXPECT_TRUE(IsBlank(L""));
-  EXPECT_FALSE(IsBlank(L" x "));
+  EXPECT_TRUE(IsEmptyOrSpacesAndTabs(L" \t "));
+  EXPECT_TRUE(IsEmptyOrSpacesAndTabs(L""));
+  EXPECT_FALSE(IsEmptyOrSpacesAndTabs(L" x "));
 
   wchar_t small[4];
   TrimInto(L"  abc  ", small, 4);

@@ -116,6 +116,29 @@ TEST_F(Factory, FollowsRedirectionsOfTheRegistryFile) {
   looped->Release(TRUE);
 }
 
+// The factory finds the registry file by the module's own rule: the same
+// number of hops, and a loop cut at the same file.
+TEST_F(Factory, RedirectionsEndWhereTheModulesRuleEnds) {
+  const std::string module = Narrow(HostDirectory()) + "VexoCore.dll";
+  constexpr int kChain = 12;  // beyond a shorter limit, within the module's
+  for (int i = 0; i < kChain; ++i) {
+    const std::wstring next = temp / (L"chain" + std::to_wstring(i + 1) + L".ini");
+    Registry("[Redirect]\r\nPath=" + Narrow(next) + "\r\n", L"chain" + std::to_wstring(i) + L".ini");
+  }
+  Registry("[1378]\r\nDLL=" + module + "\r\n", L"chain" + std::to_wstring(kChain) + L".ini");
+  IComponent* chained = Create<IComponent>(1378, temp / L"chain0.ini");
+  ASSERT_NE(chained, nullptr);
+  chained->Release(TRUE);
+
+  // loop-a -> loop-b -> loop-a: cut at loop-b, the first file that leads back.
+  Registry("[Redirect]\r\nPath=" + Narrow(temp / L"loop-b.ini") + "\r\n", L"loop-a.ini");
+  Registry("[Redirect]\r\nPath=" + Narrow(temp / L"loop-a.ini") + "\r\n[1378]\r\nDLL=" + module + "\r\n",
+           L"loop-b.ini");
+  IComponent* looped = Create<IComponent>(1378, temp / L"loop-a.ini");
+  ASSERT_NE(looped, nullptr);
+  looped->Release(TRUE);
+}
+
 // The log stand-in, with its files in the case's folder. The factory keeps
 // one file object per path for the process's life, so settings that differ
 // use folders of their own.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "util/EmptyClass.h"
+#include "util/FixedBuffer.h"
 #include "util/TextConvert.h"
 
 namespace {
@@ -320,6 +321,53 @@ TEST(StringManipulate, ParseHexNumber) {
     SCOPED_TRACE(c.text ? c.text : L"(null)");
     EXPECT_EQ(EmptyClass::ParseHexNumber(c.text), c.value);
   }
+}
+
+// The three copy contracts side by side, over texts that fit exactly, miss by
+// one, are empty or null, and a buffer too small for anything.
+TEST(FixedBuffer, EachCopyKeepsItsOwnContract) {
+  struct Case {
+    const wchar_t* text;
+    size_t capacity;
+    bool fits;
+    const wchar_t* cut;
+  } cases[] = {
+      {L"abc", 4, true, L"abc"},  {L"abcd", 4, false, L"abc"}, {L"", 4, true, L""},
+      {nullptr, 4, true, L""},    {L"a", 1, false, L""},       {L"longer text", 5, false, L"long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "[" << (c.text ? c.text : L"(null)") << "] capacity " << c.capacity);
+    wchar_t untouched[8] = L"old";
+    EXPECT_EQ(Brisa::CopyIfFitsElseUntouched(untouched, c.capacity, c.text), c.fits);
+    EXPECT_STREQ(untouched, c.fits ? c.cut : L"old");
+    wchar_t emptied[8] = L"old";
+    EXPECT_EQ(Brisa::CopyIfFitsElseEmpty(emptied, c.capacity, c.text), c.fits);
+    EXPECT_STREQ(emptied, c.fits ? c.cut : L"");
+    wchar_t cut[8] = L"old";
+    Brisa::CopyCut(cut, c.capacity, c.text);
+    EXPECT_STREQ(cut, c.cut);
+  }
+  // A capacity of 0 is never written.
+  wchar_t none[4] = L"old";
+  EXPECT_FALSE(Brisa::CopyIfFitsElseEmpty(none, 0, L""));
+  Brisa::CopyCut(none, 0, L"x");
+  EXPECT_STREQ(none, L"old");
+  // Arrays bring their own capacity; std::wstring texts are taken whole.
+  wchar_t field[4] = L"old";
+  EXPECT_FALSE(Brisa::CopyIfFitsElseUntouched(field, std::wstring(L"abcd")));
+  EXPECT_STREQ(field, L"old");
+  Brisa::CopyCut(field, std::wstring(L"abcd"));
+  EXPECT_STREQ(field, L"abc");
+}
+
+TEST(StringManipulate, SpacesAndTabsAreTrimmedButOnlySpacesAreBlank) {
+  EXPECT_TRUE(Brisa::IsEmptyOrSpacesAndTabs(L" \t "));
+  EXPECT_TRUE(Brisa::IsEmptyOrSpacesAndTabs(nullptr));
+  EXPECT_FALSE(Brisa::IsEmptyOrSpacesAndTabs(L" x\t"));
+  EXPECT_EQ(Brisa::TrimSpacesAndTabs(L" \tC:\\Program Files\\a.dll \t"), L"C:\\Program Files\\a.dll");
+  EXPECT_EQ(Brisa::TrimSpacesAndTabs(L"\t \t"), L"");
+  EXPECT_FALSE(Brisa::EmptyClass::IsBlankText(L"\t"));
+  EXPECT_TRUE(Brisa::EmptyClass::IsBlankText(L"   "));
 }
 
 }  // namespace

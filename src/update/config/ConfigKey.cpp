@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "framework/RegistryFile.h"
+#include "util/RegistryFile.h"
 #include "module/Module.h"
 
 namespace Brisa {

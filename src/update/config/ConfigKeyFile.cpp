@@ -5,18 +5,13 @@
 #include <string>
 
 #include "update/config/ConfigKey.h"
+#include "util/StringManipulate.h"
 
 namespace Brisa {
 namespace {
 
 // Far beyond any sensible key; only a damaged registry file reaches it.
 constexpr size_t kMaxKeySettingChars = 64 * 1024;
-
-bool IsBlankSetting(const wchar_t* text) {
-  for (; *text != L'\0'; ++text)
-    if (*text != L' ' && *text != L'\t') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -34,7 +29,7 @@ std::string ConfigFileKeyFrom(const wchar_t* registryFile) {
     }
   }
   std::string key;
-  if (!IsBlankSetting(setting.c_str())) {
+  if (!IsEmptyOrSpacesAndTabs(setting.c_str())) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, setting.c_str(), -1, nullptr, 0, nullptr, nullptr);
     if (size > 1) {
       key.resize(static_cast<size_t>(size));

@@ -3,6 +3,8 @@
 // and where it says the factory library lives. Paths are kPathChars buffers.
 #include <windows.h>
 
+#include <cstddef>
+
 namespace Brisa {
 
 // Follows at most this many absolute redirections; a longer chain, or one that
@@ -21,7 +23,6 @@ void ResolveFactoryLibraryPath(const wchar_t* registryFile, wchar_t* libraryPath
 
 // Path rules of the registry file, exposed for tests.
 bool IsRelativeRegistryPath(const wchar_t* path);
-bool IsBlank(const wchar_t* text);
 // Copies text without leading and trailing spaces and tabs; empty when the
 // result does not fit capacity.
 void TrimInto(const wchar_t* text, wchar_t* out, size_t capacity);

@@ -1,21 +1,23 @@
-#include "framework/RegistryFile.h"
+#include "util/RegistryFile.h"
 
 #include <cwchar>
+#include <string>
 
-#include "module/Module.h"
+#include "util/DebugTrace.h"
 #include "util/FileOperator.h"
+#include "util/FixedBuffer.h"
 #include "util/StringManipulate.h"
 
 namespace Brisa {
 namespace {
 
+// The "361" values are read whole into this many characters, then trimmed.
+constexpr DWORD kRawValueChars = 1024;
+// "NotUseDefaultDllPath" only ever needs its first character.
+constexpr size_t kFlagChars = 10;
+
 // Appends piece when the result still fits kPathChars; otherwise leaves it out.
 void AppendIfFits(wchar_t* buffer, const wchar_t* piece) { detail::AppendIfFits(buffer, kPathChars, piece); }
-
-void CopyIfFits(wchar_t* out, const wchar_t* text) {
-  out[0] = L'\0';
-  AppendIfFits(out, text);
-}
 
 void ReadProfile(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* fallback,
                  wchar_t* out, DWORD capacity) {
@@ -28,25 +30,8 @@ const wchar_t* ExecutableDirectory() { return detail::ExeDirectory(); }
 
 bool IsRelativeRegistryPath(const wchar_t* path) { return detail::IsRelativePath(path) != FALSE; }
 
-bool IsBlank(const wchar_t* text) {
-  if (text == nullptr) return true;
-  for (; *text; ++text)
-    if (*text != L' ' && *text != L'\t') return false;
-  return true;
-}
-
 void TrimInto(const wchar_t* text, wchar_t* out, size_t capacity) {
-  if (capacity == 0) return;
-  out[0] = L'\0';
-  if (text == nullptr) return;
-  const wchar_t* begin = text;
-  while (*begin == L' ' || *begin == L'\t') ++begin;
-  const wchar_t* end = begin + wcslen(begin);
-  while (end > begin && (end[-1] == L' ' || end[-1] == L'\t')) --end;
-  size_t length = static_cast<size_t>(end - begin);
-  if (length >= capacity) return;
-  wmemcpy(out, begin, length);
-  out[length] = L'\0';
+  CopyIfFitsElseEmpty(out, capacity, TrimSpacesAndTabs(text != nullptr ? text : L""));
 }
 
 void JoinToFileDirectory(const wchar_t* file, const wchar_t* path, wchar_t* out) {
@@ -78,15 +63,15 @@ bool LocateRegistryFileFrom(const wchar_t* executableDirectory, const wchar_t* h
   if (relative && (executableDirectory == nullptr || executableDirectory[0] == L'\0')) return false;
   wchar_t current[kPathChars];
   if (hint == nullptr || hint[0] == L'\0') {
-    CopyIfFits(current, executableDirectory);
+    CopyIfFitsElseEmpty(current, kPathChars, executableDirectory);
     AppendIfFits(current, L"\\");
     AppendIfFits(current, L"Brisa.ini");
   } else if (IsRelativeRegistryPath(hint)) {
-    CopyIfFits(current, executableDirectory);
+    CopyIfFitsElseEmpty(current, kPathChars, executableDirectory);
     AppendIfFits(current, L"\\");
     AppendIfFits(current, hint);
   } else {
-    CopyIfFits(current, hint);
+    CopyIfFitsElseEmpty(current, kPathChars, hint);
   }
 
   // Absolute redirections chain; a relative one ends the chain. A chain that
@@ -97,7 +82,7 @@ bool LocateRegistryFileFrom(const wchar_t* executableDirectory, const wchar_t* h
     wcscpy(visited[visitedCount++], current);
     wchar_t redirect[kPathChars];
     ReadProfile(current, L"Redirect", L"Path", L"", redirect, kPathChars);
-    if (IsBlank(redirect)) break;
+    if (IsEmptyOrSpacesAndTabs(redirect)) break;
     if (IsRelativeRegistryPath(redirect)) {
       wchar_t joined[kPathChars];
       JoinToFileDirectory(current, redirect, joined);
@@ -117,18 +102,18 @@ bool LocateRegistryFileFrom(const wchar_t* executableDirectory, const wchar_t* h
 }
 
 void ResolveFactoryLibraryPath(const wchar_t* registryFile, wchar_t* libraryPath) {
-  wchar_t raw[1024];
+  wchar_t raw[kRawValueChars];
   wchar_t library[kPathChars];
-  ReadProfile(registryFile, L"361", L"DLL", L"", raw, 1024);
+  ReadProfile(registryFile, L"361", L"DLL", L"", raw, kRawValueChars);
   TrimInto(raw, library, kPathChars);
   if (!IsRelativeRegistryPath(library)) {  // an empty value counts as relative
     wcscpy(libraryPath, library);
     return;
   }
 
-  wchar_t notUseDefault[10];
-  ReadProfile(registryFile, L"361", L"NotUseDefaultDllPath", L"0", raw, 1024);
-  TrimInto(raw, notUseDefault, 10);
+  wchar_t notUseDefault[kFlagChars];
+  ReadProfile(registryFile, L"361", L"NotUseDefaultDllPath", L"0", raw, kRawValueChars);
+  TrimInto(raw, notUseDefault, kFlagChars);
   if (notUseDefault[0] == L'1') {
     JoinToFileDirectory(registryFile, library, libraryPath);
     return;
@@ -137,12 +122,12 @@ void ResolveFactoryLibraryPath(const wchar_t* registryFile, wchar_t* libraryPath
   wchar_t defaultDirectory[kPathChars];
   ReadProfile(registryFile, L"DefaultValue", L"DllPath", L"", defaultDirectory, kPathChars);
   wchar_t candidate[kPathChars];
-  if (!IsBlank(defaultDirectory)) {
-    CopyIfFits(candidate, defaultDirectory);
+  if (!IsEmptyOrSpacesAndTabs(defaultDirectory)) {
+    CopyIfFitsElseEmpty(candidate, kPathChars, defaultDirectory);
     AppendIfFits(candidate, L"\\");
     AppendIfFits(candidate, library);
   } else {
-    CopyIfFits(candidate, library);
+    CopyIfFitsElseEmpty(candidate, kPathChars, library);
   }
   if (IsRelativeRegistryPath(candidate)) {
     JoinToFileDirectory(registryFile, candidate, libraryPath);

@@ -1,0 +1,160 @@
+// BackgroundDownloader.exe against the sample version set on a local server:
+// it stages the versions after the installed one, verified, into the
+// version updater's staging folder, keeps a partial file when it is asked to
+// leave, and the next run resumes it.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <string>
+
+#include "HttpServer.h"
+#include "InstalledVersion.h"
+#include "MessageLoop.h"
+#include "Publish.h"
+#include "Staging.h"
+#include "TestFiles.h"
+#include "VersionManifest.h"
+#include "update/BkgDownloaderControl.h"
+#include "util/ProcessLaunch.h"
+
+namespace {
+
+class BackgroundDownloaderProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_temp.valid());
+    m_game = m_temp / L"Game";
+    std::wstring error;
+    ASSERT_TRUE(VexoManifest::WriteSampleGame(m_game, error)) << ToUtf8(error);
+    ASSERT_TRUE(VexoManifest::WriteSampleVersionSet(m_temp / L"server", false, &m_summary, error)) << ToUtf8(error);
+    m_server = std::make_unique<VexoHttp::HttpServer>(m_temp / L"server");
+    ASSERT_TRUE(m_server->Start());
+    const std::string manifest = ReadFileBytes(m_temp / L"server\\manifest.xml");
+    ASSERT_TRUE(VexoManifest::ParseManifest(std::vector<BYTE>(manifest.begin(), manifest.end()), m_manifest, error));
+    ASSERT_TRUE(VexoManifest::VersionsAfter(m_manifest, L"1.0", m_chain));
+    ASSERT_EQ(m_chain.size(), 2u);
+  }
+
+  std::wstring CommandLine(const std::wstring& options) const {
+    return L"\"" + TestProgramDirectory() + Brisa::kBkgDownloaderProgram + L"\" --game \"" + m_game +
+           L"\" --server " + m_server->BaseUrl() + L" " + options;
+  }
+
+  void TearDown() override {
+    if (!m_process.process.valid()) return;
+    if (WaitForSingleObject(m_process.process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(m_process.process.get(), 9);
+    WaitForSingleObject(m_process.process.get(), 5000);
+  }
+
+  // Runs it to its end; its output goes to a file (a pipe could be held open
+  // by helper processes the system starts for it).
+  ChildResult Run(const std::wstring& commandLine) const {
+    ChildOptions options;
+    options.workingDirectory = m_temp.path();
+    options.timeoutMs = 30000;
+    options.outputFile = m_temp / L"downloader_output.txt";
+    ChildResult result = RunChild(commandLine, options);
+    result.output = ReadFileBytes(options.outputFile);
+    return result;
+  }
+
+  size_t VerifiedStagedFiles() const {
+    size_t verified = 0;
+    for (const VexoManifest::Version* version : m_chain)
+      for (const VexoManifest::FileEntry& entry : version->files)
+        verified += VexoManifest::IsStagedFileVerified(m_game, version->key, entry) ? 1 : 0;
+    return verified;
+  }
+
+  TempDirectory m_temp;
+  std::wstring m_game;
+  VexoManifest::SampleSetSummary m_summary;
+  std::unique_ptr<VexoHttp::HttpServer> m_server;
+  VexoManifest::Manifest m_manifest;
+  std::vector<const VexoManifest::Version*> m_chain;
+  Brisa::LaunchedProcess m_process;  // one left running by a failed case is ended
+};
+
+std::wstring QosGuid() {
+  wchar_t appData[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE)) return std::wstring();
+  wchar_t guid[128] = {};
+  GetPrivateProfileStringW(L"QOS", L"GUID", L"", guid, 128,
+                           (std::wstring(appData) + L"\\Corvane\\BrisaDL\\Common.ini").c_str());
+  return guid;
+}
+
+TEST_F(BackgroundDownloaderProgram, StagesEveryLaterVersionVerifiedAndWritesTheQosGuid) {
+  const ChildResult run = Run(CommandLine(L"--exit-when-done"));
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(VerifiedStagedFiles(), m_summary.updateFiles) << run.output;
+  EXPECT_EQ(m_server->RequestCount("/manifest.xml"), 1);
+  EXPECT_FALSE(FileExistsAt(m_game + L"\\VexoUpdate\\1.0")) << "the installed version is not staged";
+  const std::wstring guid = QosGuid();
+  ASSERT_EQ(guid.size(), 38u) << ToUtf8(guid);
+  EXPECT_EQ(guid.front(), L'{');
+
+  // A second run finds everything staged and downloads nothing again.
+  const int before = m_server->TotalRequests();
+  const ChildResult again = Run(CommandLine(L"--exit-when-done"));
+  EXPECT_EQ(again.exitCode, 0u) << again.output;
+  EXPECT_EQ(m_server->TotalRequests(), before + 1) << "only the manifest";
+  EXPECT_EQ(QosGuid(), guid) << "the GUID is written once";
+}
+
+TEST_F(BackgroundDownloaderProgram, AskedToLeaveItKeepsThePartialFileAndTheNextRunResumesIt) {
+  const VexoManifest::Version& first = *m_chain.front();
+  const VexoManifest::FileEntry& slowFile = first.files.front();
+  std::string servedPath = "/" + ToUtf8(first.key) + "/" + ToUtf8(slowFile.path);
+  for (char& c : servedPath)
+    if (c == '\\') c = '/';
+  VexoHttp::Fault slow;  // about 1.5 s for the file
+  slow.chunkDelayMs = 100;
+  slow.chunkSize = 256;
+  m_server->SetFault(servedPath, slow);
+
+  Brisa::LaunchedProcess& process = m_process;
+  const std::wstring commandLine = CommandLine(L"--log \"" + (m_temp / L"downloader.log") + L"\"");
+  const std::wstring program = TestProgramDirectory() + Brisa::kBkgDownloaderProgram;
+  ASSERT_TRUE(Brisa::LaunchProcess(program.c_str(), commandLine.c_str(), Brisa::ProcessLaunchOptions(), &process));
+  const std::wstring part = VexoManifest::PartFilePath(VexoManifest::StagedFilePath(m_game, first.key, slowFile.path));
+  ASSERT_TRUE(PumpUntil([&] { return m_server->RequestCount(servedPath) == 1 && FileExistsAt(part); }, 10000));
+  PumpFor(500);  // a few of its chunks arrive
+
+  wchar_t name[520] = {};
+  wchar_t folder[MAX_PATH] = {};
+  wcscpy(folder, TestProgramDirectory().c_str());
+  folder[wcslen(folder) - 1] = L'\0';
+  ASSERT_TRUE(Brisa::detail::MakeBkgWindowName(folder, name, 520));
+  HWND window = FindWindowW(L"static", name);
+  ASSERT_NE(window, nullptr);
+  const ULONGLONG asked = GetTickCount64();
+  PostMessageW(window, Brisa::kBkgDownloaderExitMessage, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.process.get(), 5000), WAIT_OBJECT_0);
+  EXPECT_LT(GetTickCount64() - asked, 1000u) << "leaves within a second";
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.process.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_TRUE(FileExistsAt(part)) << "what it had is kept: " << ReadFileBytes(m_temp / L"downloader.log");
+  m_server->ClearFault(servedPath);
+  EXPECT_EQ(VerifiedStagedFiles(), 0u);
+
+  const ChildResult resumed = Run(CommandLine(L"--exit-when-done"));
+  EXPECT_EQ(resumed.exitCode, 0u) << resumed.output;
+  EXPECT_EQ(VerifiedStagedFiles(), m_summary.updateFiles);
+  EXPECT_FALSE(FileExistsAt(part));
+}
+
+TEST_F(BackgroundDownloaderProgram, SecondInstanceAndBadArgumentsAreRefused) {
+  const ChildResult usage = Run(L"\"" + TestProgramDirectory() + Brisa::kBkgDownloaderProgram + L"\" --game");
+  EXPECT_EQ(usage.exitCode, 1u);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, Brisa::kBkgDownloaderMutex);
+  ASSERT_NE(mutex, nullptr);
+  const ChildResult second = Run(CommandLine(L"--exit-when-done"));
+  CloseHandle(mutex);
+  EXPECT_EQ(second.exitCode, 2u);
+  EXPECT_EQ(m_server->TotalRequests(), 0);
+}
+
+}  // namespace

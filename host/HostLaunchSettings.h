@@ -1,0 +1,39 @@
+#pragma once
+// The host's launch settings: the backup question, the repair flag and the
+// addresses and digests of the client check list and check program. A text
+// that does not fit the caller's field leaves it empty.
+#include <string>
+
+#include "interfaces/ILaunchSettings.h"
+
+class HostLaunchSettings final : public Brisa::ILaunchSettings {
+ public:
+  void LaunchReserved0() override {}
+  void LaunchReserved1() override {}
+  void LaunchReserved2() override {}
+  void LaunchReserved3() override {}
+  void LaunchReserved4() override {}
+  void LaunchReserved5() override {}
+  void LaunchReserved6() override {}
+  void LaunchReserved7() override {}
+  void LaunchReserved8() override {}
+  void LaunchReserved9() override {}
+  void LaunchReserved10() override {}
+  void LaunchReserved11() override {}
+  BOOL NeedAskBackup() override { return askBackup ? TRUE : FALSE; }
+  void LaunchReserved13() override {}
+  void LaunchReserved14() override {}
+  DWORD GetRepairFlag() override { return repairFlag; }
+  BOOL GetCheckListURL(wchar_t* out, DWORD capacity) override { return Copy(checkListUrl, out, capacity); }
+  BOOL GetCheckListHash(wchar_t* out, DWORD capacity) override { return Copy(checkListHash, out, capacity); }
+  BOOL GetCheckExeURL(wchar_t* out, DWORD capacity) override { return Copy(checkExeUrl, out, capacity); }
+  BOOL GetCheckExeHash(wchar_t* out, DWORD capacity) override { return Copy(checkExeHash, out, capacity); }
+
+  // Set by the command that runs the update (none of them by default).
+  bool askBackup = false;
+  DWORD repairFlag = 0;  // bit 0 and bit 1 select the client checks
+  std::wstring checkListUrl, checkListHash, checkExeUrl, checkExeHash;
+
+ private:
+  static BOOL Copy(const std::wstring& text, wchar_t* out, DWORD capacity);
+};

@@ -1,0 +1,158 @@
+// "update": updates a game from a version server as a launcher does, drawing
+// the component's progress records as a bar on the terminal.
+//   update --game DIR --server URL [--predownload] [--speed-limit KIB] [--stats]
+// Exit code 0: updated, or already current; 1: the update failed (its tip
+// is printed) or did not end; 2: a bad command line.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "Command.h"
+#include "HostOptions.h"
+#include "TerminalText.h"
+#include "UpdateCommand.h"
+#include "UpdateSession.h"
+
+namespace {
+
+constexpr wchar_t kName[] = L"update";
+constexpr DWORD kRunTimeoutMs = 10 * 60 * 1000;
+constexpr unsigned long long kMaxSpeedLimitKiB = 4 * 1024 * 1024 - 1;  // bytes per second stay 32-bit
+
+// "1.2 MiB/s", "640 KiB/s".
+std::wstring SpeedText(DWORD bytesPerSecond) {
+  wchar_t text[32];
+  if (bytesPerSecond >= 1024 * 1024)
+    _snwprintf(text, 31, L"%.1f MiB/s", bytesPerSecond / (1024.0 * 1024.0));
+  else
+    _snwprintf(text, 31, L"%lu KiB/s", bytesPerSecond / 1024);
+  text[31] = L'\0';
+  return text;
+}
+
+// The last `width` characters of a long item name, marked with "...".
+std::wstring Fit(const std::wstring& text, size_t width) {
+  if (text.size() <= width) return text;
+  return L"..." + text.substr(text.size() - (width - 3));
+}
+
+}  // namespace
+
+void TerminalUpdateSink::OnProgress(const UpdateProgressView& progress) {
+  constexpr int kBarWidth = 24;
+  const int percent = progress.shownPercent > 100 ? 100 : progress.shownPercent;
+  const std::wstring bar = std::wstring(percent * kBarWidth / 100, L'#') + std::wstring(kBarWidth - percent * kBarWidth / 100, L'.');
+  const std::wstring percentText =
+      progress.percentText.empty() ? std::to_wstring(progress.shownPercent) : progress.percentText;
+  std::wstring line = L"\r  [" + bar + L"] " + percentText + L"%  " + UpdateStepName(progress.step);
+  const std::wstring& version = !progress.versionLabel.empty() ? progress.versionLabel : progress.versionKey;
+  if (!version.empty()) line += L"  " + version;
+  if (!progress.itemName.empty()) line += L"  " + Fit(progress.itemName, 32);
+  if (progress.step == 1 && progress.speed != 0) line += L"  " + SpeedText(progress.speed);
+  // Blank out what a longer previous line left behind.
+  const size_t shown = line.size();
+  if (shown < m_lastLineChars) line += std::wstring(m_lastLineChars - shown, L' ');
+  m_lastLineChars = shown;
+  WriteTerminal(stdout, line);
+  m_lineOpen = true;
+}
+
+void TerminalUpdateSink::OnFailure(const UpdateFailView&) { EndLine(); }
+
+void TerminalUpdateSink::EndLine() {
+  if (!m_lineOpen) return;
+  WriteTerminal(stdout, L"\n");
+  m_lineOpen = false;
+  m_lastLineChars = 0;
+}
+
+int PrintUpdateResult(const UpdateResult& result) {
+  switch (result.outcome) {
+    case UpdateOutcome::kSucceeded:
+      if (!result.versionBefore.empty() && result.versionBefore != result.versionAfter)
+        PrintTerminal(stdout, L"update: updated %ls -> %ls\n", result.versionBefore.c_str(),
+                      result.versionAfter.c_str());
+      else
+        PrintTerminal(stdout, L"update: the game is up to date (version %ls)\n",
+                      result.versionAfter.empty() ? L"unknown" : result.versionAfter.c_str());
+      return 0;
+    case UpdateOutcome::kFailed:
+      PrintTerminal(stdout, L"update: failed with error %lu\n", result.failure.errorCode);
+      PrintTerminal(stdout, L"  tip: %ls\n", result.failure.tip.empty() ? L"(none configured)" : result.failure.tip.c_str());
+      if (!result.failure.link.empty()) PrintTerminal(stdout, L"  link: %ls\n", result.failure.link.c_str());
+      return 1;
+    case UpdateOutcome::kLoopEnded:
+      PrintTerminal(stdout, L"update: the launcher handed over to another program (self-update or repair); "
+                            L"the game stays at %ls\n",
+                    result.versionAfter.empty() ? L"an unknown version" : result.versionAfter.c_str());
+      return 1;
+    case UpdateOutcome::kTimedOut:
+      PrintTerminal(stdout, L"update: no end of the update within %lu minutes\n", kRunTimeoutMs / 60000);
+      return 1;
+    case UpdateOutcome::kNotStarted:
+    default:
+      PrintTerminal(stderr, L"update: the module has no update component (or no message window could be made)\n");
+      return 1;
+  }
+}
+
+int ParseUpdateOptions(const HostArgs& args, UpdateOptions* options, bool* stats) {
+  std::wstring game, server, speedLimit;
+  HostOptions reader(kName, args);
+  while (reader.More()) {
+    if (reader.Value(L"--game", &game) || reader.Value(L"--server", &server) ||
+        reader.Flag(L"--predownload", &options->preDownload) || reader.Value(L"--speed-limit", &speedLimit) ||
+        reader.Flag(L"--stats", stats))
+      continue;
+    return reader.RejectUnknown();
+  }
+  if (!reader.ok()) return 2;
+  if (game.empty() || server.empty()) return UsageError(kName, L"--game and --server are required");
+  if (!FolderExists(game)) return UsageError(kName, L"the game folder \"%ls\" does not exist", game.c_str());
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(game.c_str(), MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return UsageError(kName, L"the game folder \"%ls\" cannot be used", game.c_str());
+  options->gameDir = full;
+  while (options->gameDir.size() > 3 && options->gameDir.back() == L'\\') options->gameDir.pop_back();
+  std::wstring reason;
+  if (!ParseVersionServer(server, &options->server, &reason))
+    return UsageError(kName, L"--server \"%ls\": %ls", server.c_str(), reason.c_str());
+  if (!speedLimit.empty()) {
+    unsigned long long kib = 0;
+    if (!ParseUnsigned(speedLimit, kMaxSpeedLimitKiB, &kib))
+      return UsageError(kName, L"--speed-limit \"%ls\" is not a number of KiB per second (0 to %llu)",
+                        speedLimit.c_str(), kMaxSpeedLimitKiB);
+    options->speedLimitBytesPerSecond = static_cast<DWORD>(kib * 1024);
+  }
+  return 0;
+}
+
+namespace {
+
+int RunUpdate(const HostArgs& args) {
+  UpdateOptions options;
+  bool stats = false;
+  if (ParseUpdateOptions(args, &options, &stats) != 0) return 2;
+  CoreModule module;
+  if (!module.loaded()) {
+    fwprintf(stderr, L"update: cannot load VexoCore.dll (error %lu)\n", module.error());
+    return 1;
+  }
+  PrintTerminal(stdout, L"update: %ls from %ls:%u%ls\n", options.gameDir.c_str(), options.server.hostName.c_str(),
+                options.server.port, options.preDownload ? L" (download only)" : L"");
+  TerminalUpdateSink sink;
+  UpdateSession session(module, options, &sink);
+  const UpdateResult result = session.Run(kRunTimeoutMs);
+  sink.EndLine();
+  const int exitCode = PrintUpdateResult(result);
+  if (stats) WriteTerminal(stdout, session.host().report.Describe());
+  return exitCode;
+}
+
+const HostCommand g_update(kName,
+                           L"update --game DIR --server URL [--predownload] [--speed-limit KIB] [--stats]\n"
+                           L"      updates the game in DIR from the version server at URL (http://host:port);\n"
+                           L"      --predownload only downloads, --stats prints the statistics record",
+                           &RunUpdate);
+
+}  // namespace

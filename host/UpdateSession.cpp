@@ -1,0 +1,135 @@
+#include "UpdateSession.h"
+
+#include <cstring>
+#include <map>
+
+#include "InstalledVersion.h"
+#include "TerminalText.h"
+#include "interfaces/MessageRecords.h"
+#include "interfaces/UpdateProgressRecords.h"
+
+namespace {
+
+std::map<DWORD, UpdateRecordHookFn>& Hooks() {
+  static std::map<DWORD, UpdateRecordHookFn> hooks;
+  return hooks;
+}
+
+std::wstring InstalledVersionOf(const std::wstring& gameDir) {
+  std::wstring version, error;
+  return VexoManifest::ReadInstalledVersion(gameDir, version, error) ? version : std::wstring();
+}
+
+// The text of a "TWOPARAMDWORDSTRING" record (ANSI, not terminated when full).
+std::wstring TwoParamText(const MessageRecord& record) {
+  if (record.size() < sizeof(Brisa::TwoParamDwordStringRecord)) return std::wstring();
+  const auto* fields = reinterpret_cast<const Brisa::TwoParamDwordStringRecord*>(record.data());
+  return DecodeField(fields->szText, sizeof(fields->szText), CP_ACP);
+}
+
+}  // namespace
+
+UpdateRecordHook::UpdateRecordHook(DWORD eventId, UpdateRecordHookFn handler) { Hooks()[eventId] = handler; }
+
+UpdateSession::UpdateSession(const CoreModule& module, const UpdateOptions& options, UpdateRecordSink* sink)
+    : m_options(options),
+      m_sink(sink),
+      m_host(options.server),
+      m_uiType(ReadUiType(options.gameDir)),
+      m_channel([this](const MessageRecord& record) { OnRecord(record); }),
+      m_update(module.CreateAs<Brisa::IUpdate>(Brisa::IUpdate::kComponentId)) {}
+
+UpdateSession::~UpdateSession() {
+  if (m_update != nullptr) m_update->Release(FALSE);
+}
+
+int UpdateSession::Execute(DWORD command) {
+  Brisa::EmptyRecord record = {};
+  record.header.dwEventId = command;
+  strncpy(record.header.szKind, Brisa::kEmptyRecordKind, sizeof(record.header.szKind) - 1);
+  return m_update != nullptr ? m_update->Execute(&record, sizeof(record)) : 0;
+}
+
+int UpdateSession::Execute(DWORD command, DWORD parameter) {
+  Brisa::OneParamDwordRecord record = {};
+  record.header.dwEventId = command;
+  strncpy(record.header.szKind, Brisa::kOneParamDwordKind, sizeof(record.header.szKind) - 1);
+  record.dwParam = parameter;
+  return m_update != nullptr ? m_update->Execute(&record, sizeof(record)) : 0;
+}
+
+void UpdateSession::Finish(UpdateOutcome outcome) {
+  if (m_finished) return;
+  m_finished = true;
+  m_result.outcome = outcome;
+}
+
+UpdateResult UpdateSession::Run(DWORD timeoutMs) {
+  m_result = UpdateResult();
+  m_finished = false;
+  m_result.versionBefore = InstalledVersionOf(m_options.gameDir);
+  if (m_update == nullptr || !m_channel.ready()) return m_result;
+
+  m_update->SetMessageChannel(&m_channel);
+  m_update->InitWithGame(&m_host, m_options.gameDir.c_str(), 0, 0);
+  if (m_options.speedLimitBytesPerSecond != 0) m_update->SetSpeedLimit(m_options.speedLimitBytesPerSecond);
+  if (m_options.preDownload) {
+    Brisa::UpdateFailureRecord failure = {};
+    if (!m_update->PreDownload(0, &failure) && failure.dwErrorCode != 0) {
+      m_result.failure.errorCode = failure.dwErrorCode;
+      Finish(UpdateOutcome::kFailed);
+    }
+  } else {
+    Execute(kStartUpdateCommand);
+  }
+  if (!PumpUntilFinished(timeoutMs)) Finish(UpdateOutcome::kTimedOut);
+  m_result.versionAfter = InstalledVersionOf(m_options.gameDir);
+  return m_result;
+}
+
+// The loop of the host's user-interface thread. WM_QUIT is how the component
+// ends a launcher that hands over to the assistant or the repair tool.
+bool UpdateSession::PumpUntilFinished(DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (!m_finished) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    MSG message;
+    while (!m_finished && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        Finish(UpdateOutcome::kLoopEnded);
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return true;
+}
+
+void UpdateSession::OnRecord(const MessageRecord& record) {
+  const DWORD eventId = RecordEventId(record);
+  const auto hook = Hooks().find(eventId);
+  const bool hooked = hook != Hooks().end() && hook->second(*this, record);
+  if (!hooked) {
+    if (eventId == Brisa::kVersionUpdateInfoEventId) {
+      UpdateProgressView progress;
+      if (ReadVersionUpdateInfo(record, m_uiType, &progress)) {
+        ++m_result.progressRecords;
+        if (m_sink != nullptr) m_sink->OnProgress(progress);
+      }
+    } else if (eventId == Brisa::kUpdateFailInfoEventId) {
+      if (ReadUpdateFailInfo(record, &m_result.failure) && m_sink != nullptr) m_sink->OnFailure(m_result.failure);
+      Finish(UpdateOutcome::kFailed);
+    } else if (eventId == kUpdateSucceededEventId) {
+      Finish(UpdateOutcome::kSucceeded);
+    } else if (eventId == kRepairOfferEventId) {
+      // This host has no repair prompt of its own: the offer is declined, and
+      // the component reports the failure instead.
+      PrintTerminal(stdout, L"\nupdate: the repair tool was offered (%ls); declined\n", TwoParamText(record).c_str());
+      Execute(kRepairOfferEventId, 0);
+    }
+  }
+  if (m_sink != nullptr) m_sink->OnRecord(*this, record);
+}

@@ -1,0 +1,104 @@
+#pragma once
+// One update run as a launcher drives it: the update component created
+// through the module, given the host objects and a message channel
+// (SetMessageChannel, InitWithGame), started with command 0x100 (or
+// PreDownload), and the message loop of the calling thread run until the
+// component reports success or failure, starts a self-update or a repair
+// (which end the loop), or the time is up.
+//
+// Records reach the session on this thread. Host files of their own can act
+// on a record kind for every session (UpdateRecordHook, e.g. the repair offer)
+// and a command passes a sink for what it shows (UpdateRecordSink).
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "CoreModule.h"
+#include "HostMessageChannel.h"
+#include "LauncherModuleHost.h"
+#include "UpdateRecordText.h"
+#include "interfaces/IUpdate.h"
+
+struct UpdateOptions {
+  std::wstring gameDir;  // full path
+  VersionServer server;
+  bool preDownload = false;        // download the next versions without installing them
+  DWORD speedLimitBytesPerSecond = 0;  // 0: no limit
+};
+
+enum class UpdateOutcome {
+  kSucceeded,     // the component reported success
+  kFailed,        // the component reported a failure (UPDATEFAILINFO)
+  kLoopEnded,     // the component ended the message loop (self-update or repair started)
+  kTimedOut,      // no end within the time given
+  kNotStarted,    // the module has no update component or a channel could not be made
+};
+
+struct UpdateResult {
+  UpdateOutcome outcome = UpdateOutcome::kNotStarted;
+  UpdateFailView failure;            // kFailed
+  std::wstring versionBefore;        // mmog_data.xml before and after ("" when unreadable)
+  std::wstring versionAfter;
+  int progressRecords = 0;
+};
+
+class UpdateSession;
+
+// What a command shows of a run; every call is on the session's thread.
+class UpdateRecordSink {
+ public:
+  virtual ~UpdateRecordSink() = default;
+  virtual void OnProgress(const UpdateProgressView& progress) {}
+  virtual void OnFailure(const UpdateFailView& failure) {}
+  // Every record, after the session's own handling and the hooks'.
+  virtual void OnRecord(UpdateSession& session, const MessageRecord& record) {}
+};
+
+// A record handler for every session, registered from its own file:
+//   static const UpdateRecordHook g_hook(0x1000010D, &OnRepairOffer);
+// It answers true when it has dealt with the record (the session's default
+// for that record then does not run). One hook per event id.
+using UpdateRecordHookFn = bool (*)(UpdateSession& session, const MessageRecord& record);
+struct UpdateRecordHook {
+  UpdateRecordHook(DWORD eventId, UpdateRecordHookFn handler);
+};
+
+class UpdateSession {
+ public:
+  UpdateSession(const CoreModule& module, const UpdateOptions& options, UpdateRecordSink* sink);
+  ~UpdateSession();  // releases the component
+  UpdateSession(const UpdateSession&) = delete;
+  UpdateSession& operator=(const UpdateSession&) = delete;
+
+  UpdateResult Run(DWORD timeoutMs);
+
+  // For hooks and sinks.
+  Brisa::IUpdate* update() const { return m_update; }
+  LauncherModuleHost& host() { return m_host; }
+  const UpdateOptions& options() const { return m_options; }
+  int uiType() const { return m_uiType; }
+  // Sends a command record through Execute; the parameter goes at byte 54.
+  int Execute(DWORD command);
+  int Execute(DWORD command, DWORD parameter);
+  // Ends the run with this outcome (the loop returns after the current record).
+  void Finish(UpdateOutcome outcome);
+
+ private:
+  void OnRecord(const MessageRecord& record);
+  bool PumpUntilFinished(DWORD timeoutMs);
+
+  UpdateOptions m_options;
+  UpdateRecordSink* m_sink;
+  LauncherModuleHost m_host;
+  int m_uiType = 1;
+  UpdateResult m_result;
+  bool m_finished = false;
+  HostMessageChannel m_channel;
+  Brisa::IUpdate* m_update = nullptr;  // owned: released in the destructor, before the channel goes
+};
+
+// Event ids of the records a session acts on.
+constexpr DWORD kUpdateSucceededEventId = 0x10000100;
+constexpr DWORD kRepairOfferEventId = 0x1000010D;
+constexpr DWORD kStartUpdateCommand = 0x100;

@@ -1,6 +1,6 @@
 // "update": updates a game from a version server as a launcher does, drawing
 // the component's progress records as a bar on the terminal.
-//   update --game DIR --server URL [--predownload] [--speed-limit KIB] [--stats]
+//   update --game DIR --server URL [--predownload] [--speed-limit KIB] [--stats] [--timeout S]
 // Exit code 0: updated, or already current; 1: the update failed (its tip
 // is printed) or did not end; 2: a bad command line.
 #include <windows.h>
@@ -16,7 +16,7 @@
 namespace {
 
 constexpr wchar_t kName[] = L"update";
-constexpr DWORD kRunTimeoutMs = 10 * 60 * 1000;
+constexpr unsigned long long kDefaultTimeoutSeconds = 600;
 constexpr unsigned long long kMaxSpeedLimitKiB = 4 * 1024 * 1024 - 1;  // bytes per second stay 32-bit
 
 // "1.2 MiB/s", "640 KiB/s".
@@ -87,7 +87,7 @@ int PrintUpdateResult(const UpdateResult& result) {
                     result.versionAfter.empty() ? L"an unknown version" : result.versionAfter.c_str());
       return 1;
     case UpdateOutcome::kTimedOut:
-      PrintTerminal(stdout, L"update: no end of the update within %lu minutes\n", kRunTimeoutMs / 60000);
+      PrintTerminal(stdout, L"update: the update did not end within the time given (--timeout)\n");
       return 1;
     case UpdateOutcome::kNotStarted:
     default:
@@ -96,13 +96,13 @@ int PrintUpdateResult(const UpdateResult& result) {
   }
 }
 
-int ParseUpdateOptions(const HostArgs& args, UpdateOptions* options, bool* stats) {
-  std::wstring game, server, speedLimit;
+int ParseUpdateOptions(const HostArgs& args, UpdateOptions* options, bool* stats, DWORD* timeoutMs) {
+  std::wstring game, server, speedLimit, timeout;
   HostOptions reader(kName, args);
   while (reader.More()) {
     if (reader.Value(L"--game", &game) || reader.Value(L"--server", &server) ||
         reader.Flag(L"--predownload", &options->preDownload) || reader.Value(L"--speed-limit", &speedLimit) ||
-        reader.Flag(L"--stats", stats))
+        reader.Flag(L"--stats", stats) || reader.Value(L"--timeout", &timeout))
       continue;
     return reader.RejectUnknown();
   }
@@ -124,6 +124,10 @@ int ParseUpdateOptions(const HostArgs& args, UpdateOptions* options, bool* stats
                         speedLimit.c_str(), kMaxSpeedLimitKiB);
     options->speedLimitBytesPerSecond = static_cast<DWORD>(kib * 1024);
   }
+  unsigned long long seconds = kDefaultTimeoutSeconds;
+  if (!timeout.empty() && (!ParseUnsigned(timeout, 86400, &seconds) || seconds == 0))
+    return UsageError(kName, L"--timeout \"%ls\" is not a number of seconds (1 to 86400)", timeout.c_str());
+  *timeoutMs = static_cast<DWORD>(seconds * 1000);
   return 0;
 }
 
@@ -132,7 +136,8 @@ namespace {
 int RunUpdate(const HostArgs& args) {
   UpdateOptions options;
   bool stats = false;
-  if (ParseUpdateOptions(args, &options, &stats) != 0) return 2;
+  DWORD timeoutMs = 0;
+  if (ParseUpdateOptions(args, &options, &stats, &timeoutMs) != 0) return 2;
   CoreModule module;
   if (!module.loaded()) {
     fwprintf(stderr, L"update: cannot load VexoCore.dll (error %lu)\n", module.error());
@@ -142,7 +147,7 @@ int RunUpdate(const HostArgs& args) {
                 options.server.port, options.preDownload ? L" (download only)" : L"");
   TerminalUpdateSink sink;
   UpdateSession session(module, options, &sink);
-  const UpdateResult result = session.Run(kRunTimeoutMs);
+  const UpdateResult result = session.Run(timeoutMs);
   sink.EndLine();
   const int exitCode = PrintUpdateResult(result);
   if (stats) WriteTerminal(stdout, session.host().report.Describe());
@@ -150,9 +155,10 @@ int RunUpdate(const HostArgs& args) {
 }
 
 const HostCommand g_update(kName,
-                           L"update --game DIR --server URL [--predownload] [--speed-limit KIB] [--stats]\n"
+                           L"update --game DIR --server URL [--predownload] [--speed-limit KIB] [--stats] [--timeout S]\n"
                            L"      updates the game in DIR from the version server at URL (http://host:port);\n"
-                           L"      --predownload only downloads, --stats prints the statistics record",
+                           L"      --predownload only downloads, --stats prints the statistics record,\n"
+                           L"      --timeout gives up after S seconds (default 600)",
                            &RunUpdate);
 
 }  // namespace

@@ -18,8 +18,8 @@ class TerminalUpdateSink : public UpdateRecordSink {
   size_t m_lastLineChars = 0;
 };
 
-// --game, --server, --predownload, --speed-limit, --stats; 0, or 2 after saying why.
-int ParseUpdateOptions(const HostArgs& args, UpdateOptions* options, bool* stats);
+// --game, --server, --predownload, --speed-limit, --stats, --timeout; 0, or 2 after saying why.
+int ParseUpdateOptions(const HostArgs& args, UpdateOptions* options, bool* stats, DWORD* timeoutMs);
 
 // Prints the run's end ("updated 1.0 -> 1.2", the failure's tip and link, ...)
 // and answers the command's exit code.

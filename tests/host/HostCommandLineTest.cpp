@@ -34,6 +34,14 @@ TEST(HostCommandLine, RefusesBadCommandLinesSayingWhy) {
       {L"serve " + game + L" --port 70000", "--port \"70000\" is not a port number"},
       {L"serve " + missing, "does not exist"},
       {L"sample", "name the folder"},
+      {L"update --server http://127.0.0.1:1", "--game and --server are required"},
+      {L"update --game " + game + L" --server 127.0.0.1:1", "must begin with http://"},
+      {L"update --game " + game + L" --server http://127.0.0.1:1/versions", "a path is not used"},
+      {L"update --game " + game + L" --server http://127.0.0.1:1 --speed-limit fast",
+       "--speed-limit \"fast\" is not a number of KiB per second"},
+      {L"update --game " + game + L" --server http://127.0.0.1:1 --speed-limit -1", "is not a number of KiB"},
+      {L"update --game " + missing + L" --server http://127.0.0.1:1", "does not exist"},
+      {L"update --game " + game + L" --server http://127.0.0.1:1 --fast", "unknown option \"--fast\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.arguments));
@@ -50,7 +58,7 @@ TEST(HostCommandLine, HelpExitsZeroAndListsTheCommands) {
     SCOPED_TRACE(ToUtf8(arguments));
     const ChildResult run = RunHost(arguments);
     EXPECT_EQ(0u, run.exitCode) << run.output;
-    for (const char* command : {"demo", "check --game DIR", "msgbox --text T", "serve DIR", "sample DIR"})
+    for (const char* command : {"demo", "check --game DIR", "msgbox --text T", "serve DIR", "sample DIR", "update --game DIR"})
       EXPECT_NE(std::string::npos, run.output.find(command)) << command << "\n" << run.output;
   }
   const ChildResult run = RunHost(L"check --help");

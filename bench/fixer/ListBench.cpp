@@ -32,7 +32,7 @@ int RunLists(const std::wstring& folder) {
     {
       Brisa::CParseList reader;
       reader.ParseCheckList(lists.c_str(), L"big_quoted.lst", L"[AutoCheck]", 1);
-      reader.GetFileList(table);
+      reader.TakeFileList(table);
     }
     quotedBest = std::min(quotedBest, Now() - start);
     quotedLines = table.size();

@@ -38,13 +38,16 @@ bool ReadWholeFile(const wchar_t* path, std::string* bytes) {
   return true;
 }
 
+// One conversion instead of a measuring pass and a converting one: UTF-8
+// and the ANSI code pages never give more UTF-16 units than bytes.
 bool DecodeMultiByte(UINT codePage, DWORD flags, const char* data, size_t size, std::wstring* text) {
   text->clear();
   if (size == 0) return true;
-  int length = MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), nullptr, 0);
-  if (length <= 0) return false;
-  text->resize(static_cast<size_t>(length));
-  return MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), &(*text)[0], length) == length;
+  text->resize(size);
+  const int length = MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), &(*text)[0],
+                                         static_cast<int>(size));
+  text->resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return length > 0;
 }
 
 void DecodeUtf16(const char* data, size_t size, bool bigEndian, std::wstring* text) {

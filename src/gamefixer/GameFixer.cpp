@@ -5,11 +5,14 @@
 
 #include "framework/BrisaPtr.h"
 #include "framework/PostedPayload.h"
+#include "util/RegistryFile.h"
+#include "gamefixer/FileCheckPool.h"
 #include "gamefixer/PipeCheckList.h"
 #include "gamefixer/QuotedCheckList.h"
 #include "gamefixer/SafePath.h"
 #include "interfaces/IMD5Hash.h"
 #include "util/HexText.h"
+#include "module/Module.h"
 #include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
 
@@ -25,6 +28,7 @@ struct CheckJob {
   bool quotedList = false;
   HWND window = nullptr;
   DWORD checkRun = 0;
+  unsigned hashWorkers = 1;
 
   std::mutex lock;  // guards the two below
   bool stopped = false;
@@ -35,27 +39,55 @@ namespace {
 
 constexpr DWORD kStopWaitMs = 5000;
 
-// The check thread's work: tests the job's files in order and posts the
-// count after each one while it has not been told to stop.
+// Whether file `index` of the job passes; read-only on the job, so the hash
+// workers call it at the same time.
+bool TestFile(const CheckJob& job, size_t index) {
+  const CheckFileInfo record = job.files[index];
+  const std::wstring path =
+      JoinPath(job.gameDir, GameFixer::GetRelativePath(record.szPath.c_str(), job.quotedList), L'\\');
+  return record.dwSizeOnly != 0 ? GameFixer::IsFileSizeMatched(path, record.dwSize)
+                                : GameFixer::IsFileHashMatched(path, record.szMd5.c_str());
+}
+
+bool IsStopped(CheckJob& job) {
+  std::lock_guard<std::mutex> locked(job.lock);
+  return job.stopped;
+}
+
+// The check thread's work: the files are tested by the hash workers (or
+// here, with one), and their results are taken in list order. The window
+// passes on only a change of the whole percentage (and the end), so the
+// count is posted when the percentage changes rather than for every file.
 void CheckFiles(CheckJob& job) {
   const size_t count = job.files.size();
+  FileCheckPool pool(count, job.hashWorkers, [&job](size_t index) { return TestFile(job, index); });
+  ULONGLONG postedPercent = ~0ull;
   for (size_t i = 0; i < count; ++i) {
-    {
-      std::lock_guard<std::mutex> locked(job.lock);
-      if (job.stopped) return;
-    }
-    const CheckFileInfo& record = job.files[i];
-    const std::wstring path =
-        JoinPath(job.gameDir, GameFixer::GetRelativePath(record.szPath, job.quotedList), L'\\');
-    const bool passed = record.dwSizeOnly != 0 ? GameFixer::IsFileSizeMatched(path, record.dwSize)
-                                               : GameFixer::IsFileHashMatched(path, record.szMd5);
+    if (IsStopped(job)) return;
+    const bool passed = pool.Take(i);
     std::lock_guard<std::mutex> locked(job.lock);
     if (job.stopped) return;
-    if (!passed) job.broken.push_back(record);
+    if (!passed) job.broken.AddFrom(job.files, i);
+    const ULONGLONG percent = static_cast<ULONGLONG>(i + 1) * 100 / count;
+    if (percent == postedPercent && i + 1 != count) continue;
+    postedPercent = percent;
     if (!PostMessageW(job.window, kMsgFileChecked, job.checkRun, static_cast<LPARAM>(i + 1)))
       GameFixer::LogError(L"[E][GameFixer::CheckThreadProc]cannot post the check progress (error %lu)",
                           GetLastError());
   }
+}
+
+// [GameFixer] HashWorkers of the component registry file: how many files a
+// check hashes at once; absent or 0 means the default.
+unsigned HashWorkerSetting() {
+  wchar_t hint[kPathChars] = {};
+  CopyDllRegistryPath(hint, kPathChars);
+  wchar_t registryFile[kPathChars] = {};
+  const UINT configured = LocateRegistryFile(hint, registryFile)
+                              ? GetPrivateProfileIntW(L"GameFixer", L"HashWorkers", 0, registryFile)
+                              : 0;
+  if (configured == 0) return FileCheckPool::DefaultWorkers();
+  return configured < kMaxHashWorkers ? configured : kMaxHashWorkers;
 }
 
 }  // namespace
@@ -165,34 +197,53 @@ std::wstring GameFixer::GetRelativePath(const wchar_t* path, bool quotedList) {
   return cut == std::wstring::npos ? relative : relative.substr(cut + 1);
 }
 
+// The file is opened (or hashed) directly: an existence test first would
+// cost every file a request more. Only when that fails does the answer
+// depend on whether the path exists at all: a missing file is broken, one
+// that exists but cannot be read passes, as it always has.
 bool GameFixer::IsFileSizeMatched(const std::wstring& path, DWORD expectedSize) {
-  if (!PathExists(path)) return false;
   // OPEN_EXISTING: a check never creates a file, even when one vanishes meanwhile.
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return true;
+  if (!file.valid()) return PathExists(path) != FALSE;
   return GetFileSize(file.get(), nullptr) == expectedSize;
 }
 
 bool GameFixer::IsFileHashMatched(const std::wstring& path, const wchar_t* expectedMd5) {
-  if (!PathExists(path)) return false;
   TBrisaPtr<IMD5Hash, 1> hasher;
-  if (!hasher) return true;
   BYTE digest[kMD5DigestSize] = {};
-  if (hasher->HashFile(digest, path.c_str()) != 0) return true;
+  if (!hasher || hasher->HashFile(digest, path.c_str()) != 0) return PathExists(path) != FALSE;
   return _wcsicmp(BytesToHexWide(digest, kMD5DigestSize, HexCase::kUpper).c_str(), expectedMd5) == 0;
 }
 
 void GameFixer::ParseCheckListAndCheckFiles() {
   LogTrace(L"[T][GameFixer::ParseCheckListAndCheckFiles]");
-  if (m_bQuotedList) {
-    GetCheckList(m_szLocalCheckList, m_fastList, m_fullList);
-  } else {
-    std::wstring version;
-    ParseCheckList(m_szLocalCheckList, m_fastList, m_fullList, version, m_pathEscapes);
+  // No exception may leave the fixer: a list too large for its bound, or
+  // for memory, ends the check with its own result.
+  try {
+    if (m_bQuotedList) {
+      GetCheckList(m_szLocalCheckList, m_fastList, m_fullList);
+    } else {
+      std::wstring version;
+      ParseCheckList(m_szLocalCheckList, m_fastList, m_fullList, version, m_pathEscapes);
+    }
+    m_brokenList.clear();
+    m_dwRefusedRecords = RefuseUnsafeRecords(m_bFullCheck ? m_fullList : m_fastList);
+  } catch (const std::exception& failure) {
+    m_fastList.clear();
+    m_fullList.clear();
+    m_brokenList.clear();
+    const bool tooLarge = dynamic_cast<const CheckListTooLarge*>(&failure) != nullptr;
+    const std::wstring text = m_szCheckListUrl + L"|" + m_szCheckListMd5;
+    if (tooLarge)
+      LogError(L"[E][GameFixer::ParseCheckListAndCheckFiles]ERROR_CHECKLIST_TOO_LARGE, more than %u records: %s",
+               static_cast<unsigned>(kMaxCheckListRecords), text.c_str());
+    else
+      LogError(L"[E][GameFixer::ParseCheckListAndCheckFiles]ERROR_CHECKLIST_TOO_LARGE, out of memory: %s",
+               text.c_str());
+    OnCheckEnd(ERROR_CHECKLIST_TOO_LARGE, text);
+    return;
   }
-  m_brokenList.clear();
-  m_dwRefusedRecords = RefuseUnsafeRecords(m_bFullCheck ? m_fullList : m_fastList);
 
   if (ChosenList().empty()) {
     if (m_dwRefusedRecords != 0) {
@@ -215,6 +266,7 @@ void GameFixer::ParseCheckListAndCheckFiles() {
   job->quotedList = m_bQuotedList;
   job->window = m_hWnd;
   job->checkRun = ++m_dwCheckRun;
+  job->hashWorkers = HashWorkerSetting();
 
   // The thread holds its own reference to the job.
   if (!m_checkThread.Start([job]() { CheckFiles(*job); })) {
@@ -226,21 +278,28 @@ void GameFixer::ParseCheckListAndCheckFiles() {
   LogTrace(L"[T][GameFixer::ParseCheckListAndCheckFiles] create thread to check");
 }
 
+namespace {
+
+// True when the record's file would lie inside the fixer's own temporary
+// folder, which a fix fills and then deletes.
+bool IsInTempFolder(const std::wstring& relative) {
+  static const wchar_t kTempFolder[] = L"FIX_TEMP_DIR";
+  const size_t length = wcslen(kTempFolder);
+  return relative.size() >= length && _wcsnicmp(relative.c_str(), kTempFolder, length) == 0 &&
+         (relative.size() == length || relative[length] == L'\\' || relative[length] == L'/');
+}
+
+}  // namespace
+
 DWORD GameFixer::RefuseUnsafeRecords(CheckFileList& list) {
-  DWORD refused = 0;
-  CheckFileList kept;
-  kept.reserve(list.size());
-  for (const CheckFileInfo& record : list) {
-    if (IsSafeRelativePath(GetRelativePath(record.szPath, m_bQuotedList))) {
-      kept.push_back(record);
-      continue;
-    }
-    ++refused;
+  // In place: the list is never held twice.
+  return static_cast<DWORD>(list.Filter([this](const CheckFileInfo& record) {
+    const std::wstring relative = GetRelativePath(record.szPath.c_str(), m_bQuotedList);
+    if (IsSafeRelativePath(relative) && !IsInTempFolder(relative)) return true;
     LogError(L"[E][GameFixer::ParseCheckListAndCheckFiles]ERROR_UNSAFE_FILE_PATH, refused: %s",
-             record.szPath[0] != L'\0' ? record.szPath : L"(path too long)");
-  }
-  list.swap(kept);
-  return refused;
+             !record.szPath.empty() ? record.szPath.c_str() : L"(path too long)");
+    return false;
+  }));
 }
 
 void GameFixer::StopCheckThread(DWORD waitMs, bool takeResults) {
@@ -300,7 +359,7 @@ void GameFixer::OnCheckFinishedMessage(std::unique_ptr<std::wstring> text, DWORD
   BrokenFilesInfo info = {};
   info.dwCount = static_cast<DWORD>(m_brokenList.size() < kBrokenFilesShown ? m_brokenList.size() : kBrokenFilesShown);
   for (DWORD i = 0; i < info.dwCount; ++i) {
-    const wchar_t* path = m_brokenList[i].szPath;
+    const std::wstring path = m_brokenList.PathOf(i);
     CopyCut(info.szNames[i], GetLastPathPart(path));
     CopyCut(info.szPaths[i], path);
   }

@@ -49,6 +49,7 @@ enum GameFixerResult : DWORD {
   ERROR_CREATE_MESSAGE_WINDOW_FAILED = 58,  // no message window: no result could reach the owner
   ERROR_CREATE_CHECKING_THREAD_FAILED = 59,
   ERROR_INVAILD_CHECKLIST_FORMAT = 60,
+  ERROR_CHECKLIST_TOO_LARGE = 61,  // more records than kMaxCheckListRecords, or not enough memory for them
   kErrorCreateDownloadEngine = 220,
   kErrorStartDownloadEngine = 221,
   ERROR_INVALID_BRISADL_TASK_ID = 6101019,  // 0x5D181B

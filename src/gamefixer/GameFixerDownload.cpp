@@ -90,10 +90,10 @@ void GameFixer::Fix() {
   }
   for (const CheckFileInfo& record : m_brokenList) {
     FixDownloadTask task = {};
-    const std::wstring address = AddressPath(record.szPath, m_pathEscapes);
+    const std::wstring address = AddressPath(record.szPath.c_str(), m_pathEscapes);
     if (address.empty() || !CopyIfFitsElseEmpty(task.szUrl, JoinPath(m_szFileBaseUrl, address, L'/')))
       task.szUrl[0] = L'\0';  // DownloadFile reports it
-    CopyIfFitsElseEmpty(task.szRelPath, GetRelativePath(record.szPath, m_bQuotedList));
+    CopyIfFitsElseEmpty(task.szRelPath, GetRelativePath(record.szPath.c_str(), m_bQuotedList));
     CopyIfFitsElseEmpty(task.szMd5, record.szMd5);
     task.dwTaskId = kInvalidDLTaskId;
     m_downloadTasks.push_back(task);

@@ -18,6 +18,28 @@ bool CopyField(wchar_t (&field)[kSubListFieldChars], const wchar_t* text) {
   return true;
 }
 
+enum class SubList { kNone, kVfs, kChunk };
+
+// Whether the line names a sub-list ("_VFSList" anywhere in it, ignoring the
+// case of A-Z, else "_ChunkList"). Every file line is asked, so the text is
+// scanned once, from each underscore.
+SubList SubListOf(const wchar_t* line) {
+  auto matchesAt = [](const wchar_t* at, const wchar_t* lowerPattern) {
+    for (; *lowerPattern != L'\0'; ++at, ++lowerPattern) {
+      wchar_t c = *at;
+      if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+      if (c != *lowerPattern) return false;
+    }
+    return true;
+  };
+  bool chunk = false;
+  for (const wchar_t* at = wcschr(line, L'_'); at != nullptr; at = wcschr(at + 1, L'_')) {
+    if (matchesAt(at, L"_vfslist")) return SubList::kVfs;
+    if (!chunk && matchesAt(at, L"_chunklist")) chunk = true;
+  }
+  return chunk ? SubList::kChunk : SubList::kNone;
+}
+
 }  // namespace
 
 CParseList::CParseList() = default;
@@ -47,6 +69,7 @@ void CParseList::ParseCheckList(const wchar_t* folder, const wchar_t* fileName, 
   m_vfsTypeTable.clear();
   m_fileTable.clear();
   m_dwRefusedEntries = 0;
+  m_bTooLarge = false;
   HWND progressWindow = FindCheckListProgressWindow();
   if (!m_textFile) {
     PostCheckListEnd(progressWindow);
@@ -70,11 +93,11 @@ void CParseList::ParseCheckList(const wchar_t* folder, const wchar_t* fileName, 
         LogTrace(L"[CParseList::ParseCheckList]find key %s", sectionKey);
         inSection = true;
       }
-    } else if (FindNoCase(line, L"_VFSList") != nullptr) {
+    } else if (const SubList subList = SubListOf(line); subList == SubList::kVfs) {
       if (!ParseVFSList(typeCode, line, kLineChars)) break;
       cut = false;
       continue;  // the line that ended the sub-list
-    } else if (FindNoCase(line, L"_ChunkList") != nullptr) {
+    } else if (subList == SubList::kChunk) {
       if (!ParseChunkList(line, kLineChars)) break;
       cut = false;
       continue;
@@ -111,7 +134,21 @@ void CParseList::StoreFileEntry(wchar_t* line, DWORD entriesBefore, HWND progres
   entry.szMd5 = words[0];
   entry.dwSize = wordCount >= 2 ? ParseListNumber(words[1]) : 0;
   entry.dwFlag = wordCount >= 3 ? ParseListNumber(words[2]) : 0;
-  m_fileTable[pieces[0]] = entry;
+  // One search serves both the replacement of a repeated path and the
+  // insertion of a new one.
+  std::wstring path(pieces[0]);
+  auto stored = m_fileTable.lower_bound(path);
+  if (stored != m_fileTable.end() && stored->first == path) {
+    stored->second = std::move(entry);
+  } else if (m_fileTable.size() >= kMaxCheckListRecords) {
+    // A list this long is refused whole by its user; reading on would only
+    // hold more of it.
+    m_bTooLarge = true;
+    m_bExit = TRUE;
+    return;
+  } else {
+    m_fileTable.emplace_hint(stored, std::move(path), std::move(entry));
+  }
   if (entriesBefore % 10 == 0) PostCheckListProgress(progressWindow, pieces[0]);
 }
 

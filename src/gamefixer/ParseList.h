@@ -58,12 +58,19 @@ class CParseList : public FileOperator<CParseList>,
   BOOL ParseVFSList(DWORD typeCode, wchar_t* line, DWORD capacity);
   BOOL ParseChunkList(wchar_t* line, DWORD capacity);
   void GetFileList(CheckListFileTable& out) const { out = m_fileTable; }
+  // The same without a copy: the reader's table is handed over and emptied.
+  void TakeFileList(CheckListFileTable& out) {
+    out.clear();
+    out.swap(m_fileTable);
+  }
   // May be called from another thread: the read stops before its next line.
   void SetExitFlag();
 
   // File-entry lines of the last read that were refused because the text-file
   // component had to cut them (their path would not be whole).
   DWORD RefusedEntries() const { return m_dwRefusedEntries; }
+  // True when the last read stopped at kMaxCheckListRecords file entries.
+  bool TooLarge() const { return m_bTooLarge; }
 
  private:
   // Next line, trimmed of spaces; false at the end of the file. `cut` tells
@@ -86,6 +93,7 @@ class CParseList : public FileOperator<CParseList>,
   std::map<std::wstring, DWORD> m_vfsTypeTable;
   CheckListFileTable m_fileTable;
   DWORD m_dwRefusedEntries = 0;
+  bool m_bTooLarge = false;
   DWORD m_dwSubListType = 0;  // type code of the VFS sub-list being read
 };
 

@@ -22,80 +22,103 @@ enum class Section { kNone, kInfo, kFast, kFull, kPathEscape };
 constexpr size_t kMaxRecordLineChars = 779;
 constexpr int kRecordFields = 4;
 
-// A file opened for reading.
-class FileReader {
+constexpr DWORD kReadBlockBytes = 1 << 20;
+
+// The file in blocks of whole lines, each converted from the ANSI code page
+// on its own. An LF byte is never part of a double-byte character, so the
+// lines split the same way as when the whole file is converted at once,
+// while only one block is held at a time. NULs are kept for the caller.
+class AnsiLineBlocks {
  public:
-  explicit FileReader(const std::wstring& path)
+  explicit AnsiLineBlocks(const std::wstring& path)
       : m_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
 
   bool ok() const { return m_file.valid(); }
 
-  // The whole file; false when it cannot be read.
-  bool ReadAll(std::string& out) const {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(m_file.get(), &size) || size.QuadPart > 0x7FFFFFFF) return false;
-    out.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < out.size()) {
+  // The next block of text, ending with a whole line (or the file's end);
+  // false at the end of the file or on a read error.
+  bool Next(std::wstring& text) {
+    text.clear();
+    while (!m_ended) {
+      const size_t kept = m_bytes.size();
+      m_bytes.resize(kept + kReadBlockBytes);
       DWORD got = 0;
-      DWORD want = static_cast<DWORD>(out.size() - done < (1u << 20) ? out.size() - done : (1u << 20));
-      if (!::ReadFile(m_file.get(), &out[done], want, &got, nullptr)) return false;
-      if (got == 0) break;
-      done += got;
+      if (!::ReadFile(m_file.get(), &m_bytes[kept], kReadBlockBytes, &got, nullptr)) got = 0;
+      m_bytes.resize(kept + got);
+      if (got == 0) m_ended = true;
+      const size_t lastLf = m_bytes.rfind('\n');
+      if (m_ended || lastLf != std::string::npos) {
+        const size_t take = m_ended ? m_bytes.size() : lastLf + 1;
+        Convert(m_bytes.data(), take, text);
+        m_bytes.erase(0, take);
+        if (!text.empty()) return true;
+      }
     }
-    out.resize(done);
-    return true;
+    return false;
   }
 
  private:
+  static void Convert(const char* bytes, size_t size, std::wstring& text) {
+    if (size == 0) return;
+    const int needed = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), nullptr, 0);
+    if (needed <= 0) return;
+    text.resize(static_cast<size_t>(needed));
+    MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), &text[0], needed);
+  }
+
   ScopedHandle m_file;
+  std::string m_bytes;  // read but not yet converted: the start of an unfinished line
+  bool m_ended = false;
 };
 
-// The whole file from the ANSI code page in one conversion. An LF byte is
-// never part of a double-byte character, so the lines split the same way as
-// when each line is converted on its own; NULs are kept for the caller.
-std::wstring AnsiFileText(const std::string& bytes) {
-  if (bytes.empty()) return std::wstring();
-  const int size = static_cast<int>(bytes.size());
-  const int needed = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  if (needed <= 0) return std::wstring();
-  std::wstring text(static_cast<size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &text[0], needed);
-  return text;
-}
-
-Section HeaderSection(const std::wstring& line) {
+Section HeaderSection(const wchar_t* line, size_t length) {
   static const struct {
     const wchar_t* header;
+    size_t length;
     Section section;
-  } kHeaders[] = {{L"[info]", Section::kInfo},
-                  {L"[fast_check_files]", Section::kFast},
-                  {L"[full_check_files]", Section::kFull},
-                  {L"[PathEscape]", Section::kPathEscape}};
+  } kHeaders[] = {{L"[info]", 6, Section::kInfo},
+                  {L"[fast_check_files]", 18, Section::kFast},
+                  {L"[full_check_files]", 18, Section::kFull},
+                  {L"[PathEscape]", 12, Section::kPathEscape}};
+  if (length == 0 || line[0] != L'[') return Section::kNone;
   for (const auto& entry : kHeaders)
-    if (_wcsicmp(line.c_str(), entry.header) == 0) return entry.section;
+    if (length == entry.length && _wcsnicmp(line, entry.header, length) == 0) return entry.section;
   return Section::kNone;
+}
+
+bool IsSpaceOrTab(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The line without leading and trailing spaces and tabs, then without one
+// trailing separator when more than one character is left.
+void TrimLine(const wchar_t*& text, size_t& length) {
+  while (length > 0 && IsSpaceOrTab(*text)) ++text, --length;
+  while (length > 0 && IsSpaceOrTab(text[length - 1])) --length;
+  if (length > 1 && (text[length - 1] == L'\\' || text[length - 1] == L'/')) --length;
 }
 
 // One "path|md5|size|sizeOnly" line; empty fields are dropped, so the
 // fields behind a missing one move forward.
-CheckFileInfo ParseRecordLine(const std::wstring& line, unsigned lineNumber) {
-  CheckFileInfo record = {};
-  std::wstring text = line.substr(0, kMaxRecordLineChars);
+void AddRecordLine(const wchar_t* line, size_t length, unsigned lineNumber, CheckFileList& list, size_t* records) {
+  if (++*records > kMaxCheckListRecords) throw CheckListTooLarge();
+  wchar_t text[kMaxRecordLineChars + 1];
+  if (length > kMaxRecordLineChars) length = kMaxRecordLineChars;
+  wmemcpy(text, line, length);
+  text[length] = L'\0';
   wchar_t* fields[kRecordFields] = {};
-  int count = StringManipulate<GameFixer>::SplitText(&text[0], L"|", fields, kRecordFields, FALSE);
-  if (count >= 1 && !CopyIfFitsElseEmpty(record.szPath, fields[0]))
+  const int count = StringManipulate<GameFixer>::SplitText(text, L"|", fields, kRecordFields, FALSE);
+  const wchar_t* path = count >= 1 ? fields[0] : L"";
+  const size_t pathLength = wcslen(path);
+  if (pathLength >= kCheckPathChars)
     Log::LogError(L"[E][GameFixer::ParseCheckList]ERROR_PATH_TOO_LONG, line: %u", lineNumber);
-  if (count >= 2) CopyCut(record.szMd5, fields[1]);
-  if (count >= 3) record.dwSize = ParseListNumber(fields[2]);
-  if (count >= 4) record.dwSizeOnly = ParseListNumber(fields[3]);
-  return record;
+  const wchar_t* md5 = count >= 2 ? fields[1] : L"";
+  list.Add(path, pathLength, md5, wcslen(md5), count >= 3 ? ParseListNumber(fields[2]) : 0,
+           count >= 4 ? ParseListNumber(fields[3]) : 0);
 }
 
-// Calls visit(text, length) for each line: the text up to each LF, without
-// the CR of a CRLF pair and ending at its first NUL, as a C string would; a
-// last line without LF counts too.
+// Calls visit(text, length) for each line of a block: the text up to each
+// LF, without the CR of a CRLF pair and ending at its first NUL, as a C
+// string would; a last line without LF counts too.
 template <typename Visit>
 void ForEachLine(const std::wstring& content, Visit visit) {
   size_t start = 0;
@@ -109,15 +132,6 @@ void ForEachLine(const std::wstring& content, Visit visit) {
     visit(text, length);
     start = end + 1;
   }
-}
-
-// The section a line starts, without building the line when it cannot be a
-// header (headers begin with "[" once spaces and tabs are trimmed).
-Section LineHeader(const wchar_t* text, size_t length) {
-  size_t first = 0;
-  while (first < length && (text[first] == L' ' || text[first] == L'\t')) ++first;
-  if (first == length || text[first] != L'[') return Section::kNone;
-  return HeaderSection(TrimPath(std::wstring(text, length)));
 }
 
 // "key=value": a one-character key, or "blank" for a single space.
@@ -141,58 +155,39 @@ void ReadPipeCheckList(const std::wstring& checkListFile, CheckFileList& fastLis
   version.clear();
   pathEscapes.clear();
 
-  std::wstring content;
-  {
-    FileReader file(checkListFile);
-    std::string bytes;
-    if (!file.ok() || !file.ReadAll(bytes)) return;
-    content = AnsiFileText(bytes);
-  }
-
-  // Records are large fixed-width values: count them first, so that each
-  // list is allocated once instead of being copied as it grows.
-  size_t fastCount = 0;
-  size_t fullCount = 0;
+  AnsiLineBlocks file(checkListFile);
+  if (!file.ok()) return;
+  std::wstring block;
   Section section = Section::kNone;
-  ForEachLine(content, [&](const wchar_t* text, size_t length) {
-    if (const Section header = LineHeader(text, length); header != Section::kNone) {
-      section = header;
-    } else if (section == Section::kFast) {
-      ++fastCount;
-    } else if (section == Section::kFull) {
-      ++fullCount;
-    }
-  });
-  fastList.reserve(fastCount);
-  fullList.reserve(fullCount);
-
-  section = Section::kNone;
   unsigned lineNumber = 0;
-  ForEachLine(content, [&](const wchar_t* text, size_t length) {
-    ++lineNumber;
-    const std::wstring line = TrimPath(std::wstring(text, length));
-    if (line.empty()) return;
-    if (const Section header = HeaderSection(line); header != Section::kNone) {
-      section = header;
-      return;
-    }
-    switch (section) {
-      case Section::kNone:
-        break;
-      case Section::kInfo:
-        if (_wcsnicmp(line.c_str(), L"ver=", 4) == 0) version = line.substr(4);
-        break;
-      case Section::kFast:
-        fastList.push_back(ParseRecordLine(line, lineNumber));
-        break;
-      case Section::kFull:
-        fullList.push_back(ParseRecordLine(line, lineNumber));
-        break;
-      case Section::kPathEscape:
-        ParseEscapeLine(line, pathEscapes);
-        break;
-    }
-  });
+  size_t records = 0;
+  while (file.Next(block)) {
+    ForEachLine(block, [&](const wchar_t* text, size_t length) {
+      ++lineNumber;
+      TrimLine(text, length);
+      if (length == 0) return;
+      if (const Section header = HeaderSection(text, length); header != Section::kNone) {
+        section = header;
+        return;
+      }
+      switch (section) {
+        case Section::kNone:
+          break;
+        case Section::kInfo:
+          if (length >= 4 && _wcsnicmp(text, L"ver=", 4) == 0) version.assign(text + 4, length - 4);
+          break;
+        case Section::kFast:
+          AddRecordLine(text, length, lineNumber, fastList, &records);
+          break;
+        case Section::kFull:
+          AddRecordLine(text, length, lineNumber, fullList, &records);
+          break;
+        case Section::kPathEscape:
+          ParseEscapeLine(std::wstring(text, length), pathEscapes);
+          break;
+      }
+    });
+  }
 }
 
 }  // namespace Brisa

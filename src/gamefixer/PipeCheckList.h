@@ -9,7 +9,8 @@
 namespace Brisa {
 
 // Empties every output, then reads the file. A file that cannot be opened
-// leaves everything empty.
+// leaves everything empty. Throws CheckListTooLarge past kMaxCheckListRecords
+// records (and std::bad_alloc when memory runs out).
 void ReadPipeCheckList(const std::wstring& checkListFile, CheckFileList& fastList, CheckFileList& fullList,
                        std::wstring& version, PathEscapeTable& pathEscapes);
 

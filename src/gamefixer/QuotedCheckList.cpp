@@ -64,14 +64,12 @@ void DropWhiteListed(CheckFileList& list, const WhiteListInfo& whiteList) {
   std::vector<std::wstring> fragments;
   for (DWORD i = 0; i < UsedEntries(whiteList); ++i) fragments.push_back(Utf8ToWide(EntryText(whiteList.szEntries[i])));
   if (fragments.empty()) return;
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&fragments](const CheckFileInfo& record) {
-                              const std::wstring path = LowerAscii(record.szPath);
-                              for (const std::wstring& fragment : fragments)
-                                if (path.find(fragment) != std::wstring::npos) return true;
-                              return false;
-                            }),
-             list.end());
+  list.Filter([&fragments](const CheckFileInfo& record) {
+    const std::wstring path = LowerAscii(record.szPath.c_str());
+    for (const std::wstring& fragment : fragments)
+      if (path.find(fragment) != std::wstring::npos) return false;
+    return true;
+  });
 }
 
 void ReadQuotedSection(const std::wstring& checkListFile, CheckFileList& list, const wchar_t* sectionKey,
@@ -82,18 +80,15 @@ void ReadQuotedSection(const std::wstring& checkListFile, CheckFileList& list, c
     CParseList reader;
     reader.ParseCheckList(GetParentPath(checkListFile).c_str(), GetLastPathPart(checkListFile).c_str(), sectionKey,
                           typeCode);
-    reader.GetFileList(table);
+    if (reader.TooLarge()) throw CheckListTooLarge();
+    reader.TakeFileList(table);
     refused = reader.RefusedEntries();
   }
-  for (const auto& item : table) {
-    CheckFileInfo record = {};
-    CopyIfFitsElseEmpty(record.szPath, item.first);
-    CopyCut(record.szMd5, item.second.szMd5);
-    record.dwSize = item.second.dwSize;
-    record.dwSizeOnly = item.second.dwFlag != 0 ? 1 : 0;
-    list.push_back(record);
-  }
-  list.insert(list.end(), refused, CheckFileInfo{});
+  if (list.size() + table.size() + refused > kMaxCheckListRecords) throw CheckListTooLarge();
+  for (const auto& item : table)
+    list.Add(item.first.c_str(), item.first.size(), item.second.szMd5.c_str(), item.second.szMd5.size(),
+             item.second.dwSize, item.second.dwFlag != 0 ? 1 : 0);
+  list.AddEmpty(refused);
   if (whiteList != nullptr) DropWhiteListed(list, *whiteList);
 }
 

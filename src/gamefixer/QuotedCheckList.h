@@ -15,7 +15,8 @@ void ReadQuotedCheckList(const std::wstring& checkListFile, CheckFileList& keyLi
 
 // Appends the records of one section (in path order), then drops the
 // white-listed ones. Entries the reader refused come out as records with an
-// empty path, which the fixer refuses in turn.
+// empty path, which the fixer refuses in turn. Throws CheckListTooLarge when
+// the list holds more than kMaxCheckListRecords records.
 void ReadQuotedSection(const std::wstring& checkListFile, CheckFileList& list, const wchar_t* sectionKey,
                        DWORD typeCode, const WhiteListInfo* whiteList);
 

@@ -110,10 +110,10 @@ TEST(PipeCheckList, OverlongFieldsNeverYieldACutPath) {
   PipeResult r = ReadPipe(folder, "[fast_check_files]\n" + longPath + "|abc|1|0\n" + "ok.txt|" + longMd5 + "|9|0\n" +
                                       "edge\\" + std::string(514, 'e') + "|m|1|0\n");
   ASSERT_EQ(r.fast.size(), 3u);
-  EXPECT_STREQ(r.fast[0].szPath, L"") << "a path that does not fit is refused, not cut";
-  EXPECT_EQ(wcslen(r.fast[1].szMd5), 127u);
+  EXPECT_EQ(r.fast[0].szPath, L"") << "a path that does not fit is refused, not cut";
+  EXPECT_EQ(r.fast[1].szMd5.size(), 127u);
   EXPECT_EQ(r.fast[1].dwSize, 9u);
-  EXPECT_EQ(wcslen(r.fast[2].szPath), 519u);
+  EXPECT_EQ(r.fast[2].szPath.size(), 519u);
 }
 
 TEST(PipeCheckList, MissingFileLeavesEverythingEmpty) {
@@ -324,8 +324,8 @@ namespace {
 
 void ExpectRecordsFit(const CheckFileList& list) {
   for (const CheckFileInfo& record : list) {
-    ASSERT_LT(wcsnlen(record.szPath, kCheckPathChars), kCheckPathChars);
-    ASSERT_LT(wcsnlen(record.szMd5, kCheckMd5Chars), kCheckMd5Chars);
+    ASSERT_LT(record.szPath.size(), kCheckPathChars);
+    ASSERT_LT(record.szMd5.size(), kCheckMd5Chars);
   }
 }
 

@@ -73,14 +73,20 @@ class MD5Hash final : public TStandIn<Brisa::IMD5Hash> {
     if (!GetFileSizeEx(file.get(), &size)) return Fail(path, GetLastError());
     Md5Digest md5;
     if (!md5.valid()) return Fail(path, ERROR_NOT_SUPPORTED);
-    // A block no larger than the file: small files are the common case.
-    std::vector<BYTE> block(static_cast<size_t>(size.QuadPart < kReadBlockBytes ? size.QuadPart + 1 : kReadBlockBytes));
+    // Each thread keeps its read block: a check hashes thousands of files,
+    // several at once, and a fresh megabyte for each would cost more than
+    // hashing a small file. Reads stop at the file's size, so a small file
+    // takes one read and no probing read at its end.
+    thread_local std::vector<BYTE> block(kReadBlockBytes);
+    ULONGLONG left = static_cast<ULONGLONG>(size.QuadPart);
     for (;;) {
+      const DWORD want = left < kReadBlockBytes ? static_cast<DWORD>(left) + 1 : kReadBlockBytes;
       DWORD read = 0;
-      if (!ReadFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr))
-        return Fail(path, GetLastError());
+      if (!ReadFile(file.get(), block.data(), want, &read, nullptr)) return Fail(path, GetLastError());
       if (read == 0) break;
       if (!md5.Add(block.data(), read)) return Fail(path, ERROR_INVALID_DATA);
+      left -= read < left ? read : left;
+      if (read < want) break;  // the end of the file
     }
     if (!md5.Finish(digest)) return Fail(path, ERROR_INVALID_DATA);
     return ERROR_SUCCESS;
@@ -89,7 +95,10 @@ class MD5Hash final : public TStandIn<Brisa::IMD5Hash> {
  private:
   static DWORD Fail(const wchar_t* path, DWORD error) {
     if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
-    FactoryLog(kFactoryLogError, L"[MD5Hash::HashFile] %s: error %lu", path, error);
+    // A missing file is an answer for the caller (a check counts it as
+    // broken), not a failure of the component.
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+      FactoryLog(kFactoryLogError, L"[MD5Hash::HashFile] %s: error %lu", path, error);
     return error;
   }
 };

@@ -2,7 +2,6 @@
 // files during a fix, one at a time through the quick download engine into
 // "FIX_TEMP_DIR" inside the game folder.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -11,6 +10,7 @@
 #include "gamefixer/SafePath.h"
 #include "interfaces/ComponentIds.h"
 #include "util/FileOperator.h"
+#include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
 #include "util/TextConvert.h"
 
@@ -125,6 +125,14 @@ bool GameFixer::DownloadFile(FixDownloadTask& task) {
   }
 
   const std::wstring tempPath = JoinPath(TempFolder(), task.szRelPath, L'\\');
+  // A link planted as FIX_TEMP_DIR (or inside it) would take the download,
+  // and later the folder's deletion, elsewhere: refused, never followed.
+  if (HasLinkBelow(m_szGameDir, tempPath)) {
+    const std::wstring text = L"fullpath: " + tempPath + L"|" + fileInfo;
+    LogError(L"[E][GameFixer::DownloadFile]ERROR_CREATE_DOWNLOAD_PATH_FAILED, a link is in the way: %s", text.c_str());
+    ReportError(ERROR_CREATE_DOWNLOAD_PATH_FAILED, text);
+    return false;
+  }
   if (!IsSafeRelativePath(task.szRelPath) || !CreatePath(GetParentPath(tempPath), TRUE)) {
     const std::wstring text = L"fullpath: " + tempPath + L"|" + fileInfo;
     LogError(L"[E][GameFixer::DownloadFile]ERROR_CREATE_DOWNLOAD_PATH_FAILED: %s", text.c_str());
@@ -229,6 +237,15 @@ void GameFixer::ReplaceGameFile(const FixDownloadTask& task) {
   const std::wstring tempPath = JoinPath(TempFolder(), task.szRelPath, L'\\');
   const std::wstring destPath = JoinPath(m_szGameDir, task.szRelPath, L'\\');
   const std::wstring paths = destPath + L"|" + tempPath;
+  // Only a path that stays inside the game folder once links are resolved
+  // may be written: a linked folder must not carry the file elsewhere.
+  if (!StaysInsideFolder(m_szGameDir, destPath)) {
+    LogError(L"[E][GameFixer::OnDownloadFileEnd]ERROR_REPLACE_FILE_FAILED, the path leaves the game folder through a "
+             L"link, localPath %s, destPath: %s",
+             tempPath.c_str(), destPath.c_str());
+    OnFixEnd(ERROR_REPLACE_FILE_FAILED, paths);
+    return;
+  }
   if (!IsSafeRelativePath(task.szRelPath) || !CreatePath(GetParentPath(destPath), TRUE)) {
     LogError(L"[E][GameFixer::OnDownloadFileEnd]ERROR_MAKE_GAMEPATH_DIR_FAILED, localPath %s, destPath: %s",
              tempPath.c_str(), destPath.c_str());
@@ -272,16 +289,12 @@ void GameFixer::ReplaceGameFile(const FixDownloadTask& task) {
 
 void GameFixer::OnFixEnd(DWORD result, const std::wstring& text) {
   LogTrace(L"[T][GameFixer::OnFixEnd] result: %d, error_msg: %s", static_cast<int>(result), text.c_str());
-  const std::wstring tempFolder = TempFolder();
-  if (tempFolder.size() < MAX_PATH - 1) {
-    // Double NUL-terminated, as the shell's file operation wants its list.
-    wchar_t from[MAX_PATH] = {};
-    wmemcpy(from, tempFolder.c_str(), tempFolder.size());
-    SHFILEOPSTRUCTW operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from;
-    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
-    if (SHFileOperationW(&operation) != 0) LogError(L"[E][GameFixer::OnFixEnd], SHFileOperation() failed.");
+  // Deleted without following links: a link found inside (or as the folder)
+  // stays where it is, and what it points at is never touched.
+  std::wstring blockedBy;
+  if (!DeleteTreeWithoutFollowingLinks(TempFolder(), &blockedBy)) {
+    LogError(L"[E][GameFixer::OnFixEnd], SHFileOperation() failed.");
+    if (!blockedBy.empty()) LogError(L"[E][GameFixer::OnFixEnd] link left in place: %s", blockedBy.c_str());
   }
   PostEnd(kMsgFixEnd, text, result);
 }

@@ -79,7 +79,6 @@ bool IsLinkPath(const std::wstring& path) {
 
 bool HasLinkBelow(const std::wstring& base, const std::wstring& path) {
   if (!IsInside(base, path)) return true;
-  if (IsLinkPath(base)) return true;
   size_t position = base.size();
   while (position < path.size()) {
     while (position < path.size() && IsSeparator(path[position])) ++position;

@@ -14,8 +14,9 @@ namespace Brisa {
 // True when the path exists and is a reparse point (a link of any kind).
 bool IsLinkPath(const std::wstring& path);
 
-// True when the path exists and one of its components from base downwards
-// (base itself included) is a link. A path outside base counts as linked.
+// True when one of the path's existing components below base is a link (base
+// itself may be one: where a user keeps the game is the user's choice). A
+// path outside base counts as linked.
 bool HasLinkBelow(const std::wstring& base, const std::wstring& path);
 
 // Deletes the folder and everything in it, read-only entries included, but

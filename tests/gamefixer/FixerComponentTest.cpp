@@ -12,11 +12,6 @@ using ::testing::Pair;
 
 namespace {
 
-void Damage(const std::wstring& path) {
-  std::string bytes = ReadFileBytes(path);
-  bytes[bytes.size() / 2] ^= 0x20;
-  ASSERT_TRUE(WriteFileBytes(path, bytes));
-}
 
 TEST_F(FixerTest, PipeListCheckFixAndCheckAgain) {
   auto files = SmallFiles(5);

@@ -1,5 +1,7 @@
 #include "FixerFiles.h"
 
+#include <gtest/gtest.h>
+
 #include <cwchar>
 
 namespace {
@@ -27,4 +29,11 @@ std::wstring ListTree(const std::wstring& folder) {
   std::wstring out;
   ListInto(folder, L"", out);
   return out;
+}
+
+void Damage(const std::wstring& path) {
+  std::string bytes = ReadFileBytes(path);
+  ASSERT_FALSE(bytes.empty()) << "nothing to damage";
+  bytes[bytes.size() / 2] ^= 0x20;
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Folder listings for the fixer tests (folders of their own and whole files
-// come from tests/support/TestFiles.h).
+// Folder listings and damaged files for the fixer tests (folders of their own
+// and whole files come from tests/support/TestFiles.h).
 #include <windows.h>
 
 #include <string>
@@ -9,3 +9,6 @@
 
 // Every file below a folder, as paths relative to it.
 std::wstring ListTree(const std::wstring& folder);
+
+// Flips one bit in the middle of the file (its size stays).
+void Damage(const std::wstring& path);

@@ -96,6 +96,7 @@ TEST_F(LinkSafetyTest, WritesStayInsideOnlyWithoutALinkOut) {
   EXPECT_TRUE(HasLinkBelow(game_.path(), game_ / L"data\\linked\\x"));
   EXPECT_FALSE(HasLinkBelow(game_.path(), game_ / L"data\\maps\\x"));
   EXPECT_TRUE(HasLinkBelow(game_.path(), outsideFile_)) << "outside the base counts as linked";
+  EXPECT_FALSE(HasLinkBelow(game_ / L"data\\linked", game_ / L"data\\linked\\x")) << "the base may be a link";
 }
 
 }  // namespace

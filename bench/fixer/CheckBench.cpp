@@ -5,13 +5,17 @@
 // to OnCheckFinished.
 #include <windows.h>
 
+#include <psapi.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "CoreModule.h"
 #include "FixerBench.h"
-#include "HttpServer.h"
+#include "util/ScopedHandle.h"
 #include "interfaces/IGameFixer.h"
 #include "interfaces/IMD5Hash.h"
+#include "util/TextConvert.h"
 
 namespace FixerBench {
 namespace {
@@ -76,17 +80,74 @@ unsigned long long FolderBytes(const std::wstring& folder) {
   return total;
 }
 
+// The project's test server in a process of its own ("launcher-host serve"),
+// so that the check's memory figures hold the check alone.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::wstring& folder) {
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, 0)) return;
+    m_output.reset(read);
+    Brisa::ScopedHandle writeEnd(write);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    wchar_t program[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    std::wstring host(program);
+    host = host.substr(0, host.find_last_of(L'\\') + 1) + L"launcher-host.exe";
+    std::wstring commandLine = L"\"" + host + L"\" serve \"" + folder + L"\"";
+    STARTUPINFOW startup = {sizeof(startup)};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    startup.hStdError = write;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+      return;
+    m_process.reset(process.hProcess);
+    CloseHandle(process.hThread);
+    writeEnd.reset();
+    // "serving <folder> at http://127.0.0.1:<port> (Ctrl+C stops)"
+    std::string line;
+    char c = 0;
+    DWORD got = 0;
+    while (line.find('\n') == std::string::npos && ReadFile(m_output.get(), &c, 1, &got, nullptr) && got == 1) line += c;
+    const size_t at = line.find("http://");
+    if (at == std::string::npos) return;
+    const size_t end = line.find(' ', at);
+    const std::string url = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    m_url.assign(url.begin(), url.end());
+  }
+  ~ServerProcess() {
+    if (m_process) TerminateProcess(m_process.get(), 0);
+  }
+  const std::wstring& url() const { return m_url; }
+
+ private:
+  Brisa::ScopedHandle m_process;
+  Brisa::ScopedHandle m_output;
+  std::wstring m_url;
+};
+
+double WorkingSetMb(bool peak) {
+  PROCESS_MEMORY_COUNTERS memory = {sizeof(memory)};
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+  return (peak ? memory.PeakWorkingSetSize : memory.WorkingSetSize) / 1048576.0;
+}
+
 }  // namespace
 
-int RunCheck(const std::wstring& folder) {
-  const std::wstring game = folder + L"\\game";
-  const std::wstring lists = folder + L"\\lists";
+int RunCheck(const std::wstring& folder) { return RunCheckOf(folder + L"\\game", folder + L"\\lists", L"game.lst", true, "check"); }
+
+int RunCheckOf(const std::wstring& game, const std::wstring& lists, const std::wstring& listName, bool fullCheck,
+               const char* prefix) {
   Brisa::IBrisaComponentFactory* factory = Factory();
   auto* md5 = factory == nullptr ? nullptr
                                  : static_cast<Brisa::IMD5Hash*>(
                                        factory->CreateComponent(Brisa::IMD5Hash::kComponentId, nullptr));
   BYTE digest[16];
-  if (md5 == nullptr || md5->HashFile(digest, (lists + L"\\game.lst").c_str()) != 0) {
+  if (md5 == nullptr || md5->HashFile(digest, (lists + L"\\" + listName).c_str()) != 0) {
     fprintf(stderr, "fixer_bench: cannot hash the check list\n");
     return 1;
   }
@@ -94,10 +155,10 @@ int RunCheck(const std::wstring& folder) {
   const std::string listMd5 = Hex(digest);
   const std::wstring listMd5Wide(listMd5.begin(), listMd5.end());
 
-  VexoHttp::HttpServer server(lists);
+  ServerProcess server(lists);
   CoreModule module;
-  if (!server.Start() || !module.loaded()) {
-    fprintf(stderr, "fixer_bench: no server or no VexoCore.dll\n");
+  if (server.url().empty() || !module.loaded()) {
+    fprintf(stderr, "fixer_bench: no server (launcher-host serve) or no VexoCore.dll\n");
     return 1;
   }
   auto* fixer = module.CreateAs<Brisa::IGameFixer>(Brisa::IGameFixer::kComponentId);
@@ -106,12 +167,13 @@ int RunCheck(const std::wstring& folder) {
     return 3;
   }
   const unsigned long long bytes = FolderBytes(game);
+  const double before = WorkingSetMb(false);
   double best = 1e30;
   int status = 0;
   for (int run = 0; run < kRuns && status == 0; ++run) {
     CheckSink sink;
-    fixer->Check(&sink, 1, game.c_str(), true, false, server.Url("/game.lst").c_str(), listMd5Wide.c_str(),
-                 server.Url("/files").c_str());
+    fixer->Check(&sink, 1, game.c_str(), fullCheck, false, (server.url() + L"/" + listName).c_str(),
+                 listMd5Wide.c_str(), (server.url() + L"/files").c_str());
     if (!sink.Wait() || sink.m_listArrived == 0) {
       fprintf(stderr, "fixer_bench: the fixer's check did not run (no progress or no end)\n");
       status = 3;
@@ -124,7 +186,9 @@ int RunCheck(const std::wstring& folder) {
   }
   fixer->Release(FALSE);
   if (status != 0) return status;
-  printf("check-seconds: %.3f\ncheck-mb-per-s: %.0f\n", best, bytes / best / 1e6);
+  const double peak = WorkingSetMb(true);
+  printf("%s-seconds: %.3f\n%s-mb-per-s: %.0f\n%s-peak-mb: %.1f\n%s-peak-added-mb: %.1f\n", prefix, best, prefix,
+         bytes / best / 1e6, prefix, peak, prefix, peak - before);
   return 0;
 }
 

@@ -7,12 +7,19 @@
 //   fixer_bench hash <folder>       every game file through IMD5Hash (slot 9)
 //   fixer_bench check <folder>      a full check through GameFixer in VexoCore.dll
 //   fixer_bench lists <folder>      reading the 200,000-line lists of both formats
+//   fixer_bench smallfiles <folder> 20,000 files of 4 KiB and their list (<folder>\small)
+//   fixer_bench check-small <folder> a full check of those
+//   fixer_bench check-fast <folder> a size-only check of <folder>\fast (made by bench.sh)
+//   fixer_bench floor-small|floor-fast <folder>  only opening, reading or sizing and closing those files
 //
 // Each mode prints "name: value" lines; times are the best of three runs.
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -57,6 +64,7 @@ using namespace FixerBench;
 namespace {
 
 constexpr DWORD kListLines = 200000;
+constexpr int kSmallFiles = 20000;
 
 struct SizeClass {
   DWORD bytes;
@@ -186,6 +194,103 @@ int Generate(const std::wstring& folder) {
   return 0;
 }
 
+// 20,000 files of 4 KiB in 100 folders, with a pipe list that checks each
+// by its digest: the per-file cost of a check, where hashing is cheap.
+int GenerateSmallFiles(const std::wstring& folder) {
+  Brisa::IBrisaComponentFactory* factory = Factory();
+  auto* md5 = factory == nullptr ? nullptr
+                                 : static_cast<Brisa::IMD5Hash*>(factory->CreateComponent(Brisa::IMD5Hash::kComponentId,
+                                                                                          nullptr));
+  if (md5 == nullptr) {
+    fprintf(stderr, "fixer_bench: no IMD5Hash component\n");
+    return 1;
+  }
+  const std::wstring root = folder + L"\\small";
+  const std::wstring game = root + L"\\game";
+  CreateDirectoryW(root.c_str(), nullptr);
+  CreateDirectoryW(game.c_str(), nullptr);
+  CreateDirectoryW((root + L"\\lists").c_str(), nullptr);
+  std::string list = "[info]\nver=1.0.0.1\n[full_check_files]\n";
+  std::string bytes(4096, '\0');
+  for (int i = 0; i < kSmallFiles; ++i) {
+    wchar_t relative[64];
+    _snwprintf(relative, 63, L"d%02d\\f%05d.bin", i % 100, i);
+    relative[63] = L'\0';
+    if (i < 100) CreateDirectoryW((game + L"\\" + std::wstring(relative, 3)).c_str(), nullptr);
+    FillPattern(bytes, static_cast<unsigned long long>(i) + 7);
+    if (!WriteWholeFile(game + L"\\" + relative, bytes)) {
+      fprintf(stderr, "fixer_bench: cannot write %s\n", Brisa::WideToUtf8(relative).c_str());
+      return 1;
+    }
+    BYTE digest[16];
+    md5->HashData(bytes.data(), static_cast<DWORD>(bytes.size()), digest);
+    list += "Game\\" + Brisa::WideToUtf8(relative) + "|" + Hex(digest) + "|4096|0\n";
+  }
+  md5->Release(FALSE);
+  if (!WriteWholeFile(root + L"\\lists\\small.lst", list)) {
+    fprintf(stderr, "fixer_bench: cannot write the list\n");
+    return 1;
+  }
+  printf("small-files: %d\n", kSmallFiles);
+  return 0;
+}
+
+void CollectFiles(const std::wstring& folder, std::vector<std::wstring>& files) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (wcscmp(data.cFileName, L".") == 0 || wcscmp(data.cFileName, L"..") == 0) continue;
+    const std::wstring path = folder + L"\\" + data.cFileName;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      CollectFiles(path, files);
+    else
+      files.push_back(path);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+// The platform's floor for a check of many files: a plain program that only
+// opens each file, reads it (or takes its size) and closes it, on as many
+// threads as the check hashes with. Whatever the check costs beyond this is
+// the check's own.
+int OpenFloor(const std::wstring& game, bool read, const char* prefix) {
+  std::vector<std::wstring> files;
+  CollectFiles(game, files);
+  if (files.empty()) {
+    fprintf(stderr, "fixer_bench: no files below %s\n", Brisa::WideToUtf8(game).c_str());
+    return 1;
+  }
+  SYSTEM_INFO system = {};
+  GetSystemInfo(&system);
+  const unsigned threads = system.dwNumberOfProcessors < 4 ? system.dwNumberOfProcessors : 4;
+  double best = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      std::vector<char> block(1 << 20);
+      for (size_t i; (i = next++) < files.size();) {
+        HANDLE file = CreateFileW(files[i].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        LARGE_INTEGER size;
+        GetFileSizeEx(file, &size);
+        DWORD got = 0;
+        if (read) ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &got, nullptr);
+        CloseHandle(file);
+      }
+    };
+    const double start = Now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool) thread.join();
+    best = std::min(best, Now() - start);
+  }
+  printf("%s-platform-floor-seconds: %.3f\n", prefix, best);
+  return 0;
+}
+
 int Hash(const std::wstring& folder) {
   Brisa::IBrisaComponentFactory* factory = Factory();
   if (factory == nullptr) {
@@ -219,7 +324,7 @@ int Hash(const std::wstring& folder) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: fixer_bench generate|hash|check|lists <folder>\n");
+    fprintf(stderr, "usage: fixer_bench generate|hash|check|lists|smallfiles|check-small|check-fast|floor-small|floor-fast <folder>\n");
     return 2;
   }
   const std::wstring mode = argv[1];
@@ -228,6 +333,15 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"hash") return Hash(folder);
   if (mode == L"check") return RunCheck(folder);
   if (mode == L"lists") return RunLists(folder);
+  if (mode == L"smallfiles") return GenerateSmallFiles(folder);
+  if (mode == L"floor-small") return OpenFloor(folder + L"\\small\\game", true, "small-files");
+  if (mode == L"floor-fast") return OpenFloor(folder + L"\\fast\\game", false, "fast-check-200k");
+  if (mode == L"check-small")
+    return RunCheckOf(folder + L"\\small\\game", folder + L"\\small\\lists", L"small.lst", true, "small-files-check");
+  // The game and its size-only list are written by bench.sh (many files are
+  // faster to make from the host side).
+  if (mode == L"check-fast")
+    return RunCheckOf(folder + L"\\fast\\game", folder + L"\\fast\\lists", L"fast.lst", false, "fast-check-200k");
   fprintf(stderr, "fixer_bench: unknown mode\n");
   return 2;
 }

@@ -17,6 +17,11 @@ Brisa::IBrisaComponentFactory* Factory();
 
 // A full check of <folder>\game through GameFixer in VexoCore.dll.
 int RunCheck(const std::wstring& folder);
+// A check of game against lists\listName served by the local server
+// (full or fast list); prints <prefix>-seconds, -mb-per-s and -peak-mb (the
+// process's peak working set at the end).
+int RunCheckOf(const std::wstring& game, const std::wstring& lists, const std::wstring& listName, bool fullCheck,
+               const char* prefix);
 // Reading <folder>\lists\big_pipe.lst and big_quoted.lst with the module's readers.
 int RunLists(const std::wstring& folder);
 

@@ -50,3 +50,56 @@ quoted-list-lines-per-s: n/a"
 fi
 awk -v m="$best" -v t="$seconds" 'BEGIN { printf "check-hash-ratio-vs-md5sum: %.2f\n", m / t }'
 grep -e '-lines-per-s:' <<<"$lists"
+
+# Many small files: what a check costs beside the hashing itself.
+rm -rf "$work/game"  # the large set is done with; keep the disk use down
+bench smallfiles "$win" >/dev/null
+find "$work/small/game" -type f -print0 | xargs -0 cat >/dev/null
+small_best=
+for _ in 1 2 3; do
+  start=$(date +%s.%N)
+  find "$work/small/game" -type f -print0 | xargs -0 md5sum >/dev/null
+  end=$(date +%s.%N)
+  small_best=$(awk -v s="$start" -v e="$end" -v b="$small_best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.3f", b }')
+done
+echo "small-files-md5sum-seconds: $small_best"
+if small=$(bench check-small "$win"); then
+  echo "$small" | grep -e '-seconds:'
+  awk -v m="$small_best" -v t="$(value small-files-check-seconds "$small")" \
+    'BEGIN { printf "small-files-check-ratio-vs-md5sum: %.3f\n", m / t }'
+else
+  echo "small-files-check-ratio-vs-md5sum: n/a"
+fi
+# Under Wine every open and close is a request to the wine server: the
+# ceiling of any checker on this platform.
+floor=$(bench floor-small "$win")
+echo "$floor"
+awk -v m="$small_best" -v t="$(value small-files-platform-floor-seconds "$floor")" \
+  'BEGIN { printf "small-files-ceiling-ratio-vs-md5sum: %.3f\n", m / t }'
+rm -rf "$work/small"
+
+# A size-only check of a 200,000-line list: time and memory of the whole check.
+python3 - "$work/fast" <<'PY'
+import os, sys
+root = sys.argv[1]
+game, lists = os.path.join(root, "game"), os.path.join(root, "lists")
+os.makedirs(lists)
+lines = ["[info]", "ver=1.0.0.1", "[fast_check_files]"]
+for i in range(200000):
+    folder = os.path.join(game, "data", "pack%03d" % (i % 500), "models")
+    if i < 500:
+        os.makedirs(folder)
+    size = i % 97
+    with open(os.path.join(folder, "item_%06d.mdl" % i), "wb") as f:
+        f.write(b"x" * size)
+    lines.append("Game\\data\\pack%03d\\models\\item_%06d.mdl|%032x|%d|1" % (i % 500, i, i * 2654435761, size))
+with open(os.path.join(lists, "fast.lst"), "w", newline="\n") as f:
+    f.write("\n".join(lines) + "\n")
+PY
+awk -v b="$(stat -c %s "$work/fast/lists/fast.lst")" 'BEGIN { printf "list-200k-mb: %.1f\n", b / 1048576 }'
+if fast=$(bench check-fast "$win"); then
+  echo "$fast" | grep -v -e '-mb-per-s:'
+else
+  echo "fast-check-200k-seconds: n/a"
+fi
+bench floor-fast "$win"

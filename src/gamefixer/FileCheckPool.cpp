@@ -53,12 +53,22 @@ void FileCheckPool::Work() {
 
 bool FileCheckPool::Take(size_t index) {
   if (m_threads.empty()) return m_test(index);
-  // Small files are tested faster than a wait can be set up: look a few
-  // times before sleeping.
-  for (int spin = 0; spin < 4096; ++spin) {
+  // A small file is tested in about a tenth of a millisecond, less than
+  // sleeping and being woken costs (both are requests to the system, and
+  // under Wine to its server, which the workers need for every file): look
+  // for the result for a while before sleeping.
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  const LONGLONG spinTicks = frequency.QuadPart / 2000;  // half a millisecond
+  for (unsigned spin = 0;; ++spin) {
     const unsigned char result = m_results[index].load(std::memory_order_acquire);
     if (result != kPending) return result == kPassed;
     YieldProcessor();
+    if ((spin & 63) == 0) {
+      QueryPerformanceCounter(&now);
+      if (now.QuadPart - start.QuadPart > spinTicks) break;
+    }
   }
   std::unique_lock<std::mutex> locked(m_lock);
   m_waiting.store(true);

@@ -3,7 +3,8 @@
 // has it running while the launcher is closed, and leaves it running. It
 // pre-downloads the versions after the game's installed one into the
 // version updater's staging folder; the next update asks it to leave and uses
-// what it staged. Exit code 0 once the downloader has published itself.
+// what it staged. Exit code 0 once the downloader has published itself, 1 when
+// it could not start, 2 for a bad command line.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,29 +12,28 @@
 
 #include "BkgDownloadLaunch.h"
 #include "Command.h"
+#include "HostOptions.h"
 
 namespace {
 
+constexpr wchar_t kName[] = L"bkgdownload";
+
 int RunBkgDownload(const HostArgs& args) {
   BkgDownloadOptions options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const bool hasValue = i + 1 < args.size();
-    if (args[i] == L"--game" && hasValue) {
-      options.gameDir = args[++i];
-    } else if (args[i] == L"--server" && hasValue) {
-      options.server = args[++i];
-    } else if (args[i] == L"--max-bytes-per-second" && hasValue) {
-      options.maxBytesPerSecond = _wcstoui64(args[++i].c_str(), nullptr, 10);
-    } else if (args[i] == L"--log" && hasValue) {
-      options.logPath = args[++i];
-    } else {
-      fwprintf(stderr, L"bkgdownload: unknown argument %ls\n", args[i].c_str());
-      return 1;
-    }
+  std::wstring speed;
+  HostOptions parsed(kName, args);
+  while (parsed.More()) {
+    if (parsed.Value(L"--game", &options.gameDir) || parsed.Value(L"--server", &options.server) ||
+        parsed.Value(L"--max-bytes-per-second", &speed) || parsed.Value(L"--log", &options.logPath))
+      continue;
+    return parsed.RejectUnknown();
   }
-  if (options.gameDir.empty() || options.server.empty()) {
-    fwprintf(stderr, L"bkgdownload: --game DIR and --server URL are needed\n");
-    return 1;
+  if (!parsed.ok()) return 2;
+  if (options.gameDir.empty() || options.server.empty()) return UsageError(kName, L"--game DIR and --server URL are needed");
+  if (!speed.empty()) {
+    wchar_t* end = nullptr;
+    options.maxBytesPerSecond = _wcstoui64(speed.c_str(), &end, 10);
+    if (end == speed.c_str() || *end != L'\0') return UsageError(kName, L"--max-bytes-per-second takes a number");
   }
   BkgDownloadProcess process;
   std::wstring error;
@@ -46,7 +46,7 @@ int RunBkgDownload(const HostArgs& args) {
   return 0;
 }
 
-const HostCommand g_command(L"bkgdownload", L"bkgdownload --game DIR --server URL [--max-bytes-per-second N] [--log FILE]",
+const HostCommand g_command(kName, L"bkgdownload --game DIR --server URL [--max-bytes-per-second N] [--log FILE]",
                             &RunBkgDownload);
 
 }  // namespace

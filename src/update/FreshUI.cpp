@@ -1,7 +1,5 @@
 #include "update/FreshUI.h"
 
-#include <shellapi.h>
-
 #include <cwchar>
 #include <vector>
 
@@ -10,9 +8,11 @@
 #include "gamefixer/SafePath.h"
 #include "interfaces/ComponentIds.h"
 #include "interfaces/IMD5Hash.h"
+#include "update/Update.h"
+#include "util/FixedBuffer.h"
+#include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
 #include "util/TextConvert.h"
-#include "update/Update.h"
 
 namespace Brisa {
 namespace {
@@ -23,21 +23,10 @@ constexpr DWORD kMaxRunningDownloads = 1;  // Command9: one file at a time
 constexpr DWORD kDownloadRetries = 2;      // Command17: a broken transfer is resumed twice
 constexpr DWORD kListTypeCode = 1;
 
-// Copies text into a fixed buffer only when it fits whole.
+// A record's text field may fill its whole array without a terminating zero.
 template <size_t N>
-bool CopyWhole(wchar_t (&out)[N], const std::wstring& text) {
-  if (text.size() >= N) return false;
-  wmemcpy(out, text.c_str(), text.size() + 1);
-  return true;
-}
-
-// Copies a text field of a record that may lack its terminating zero.
-template <size_t N, size_t M>
-void CopyField(wchar_t (&out)[N], const wchar_t (&field)[M]) {
-  static_assert(N >= M, "field must fit");
-  const size_t length = wcsnlen(field, M - 1);
-  wmemcpy(out, field, length);
-  out[length] = L'\0';
+size_t FieldLength(const wchar_t (&field)[N]) {
+  return wcsnlen(field, N);
 }
 
 bool EndsWithListName(const std::wstring& path) {
@@ -61,10 +50,10 @@ void FreshUI::StartFreshCheck(const wchar_t* baseDirectory, const FreshListTexts
   m_pFreshListener = listener;
   m_szBaseDir[0] = m_szListUrl[0] = m_szListMd5[0] = L'\0';
   if (texts != nullptr) {
-    CopyField(m_szListUrl, texts->szListUrl);
-    CopyField(m_szListMd5, texts->szListMd5);
+    CopyCut(m_szListUrl, _countof(m_szListUrl), texts->szListUrl, FieldLength(texts->szListUrl));
+    CopyCut(m_szListMd5, _countof(m_szListMd5), texts->szListMd5, FieldLength(texts->szListMd5));
   }
-  if (baseDirectory == nullptr || !CopyWhole(m_szBaseDir, baseDirectory) || m_szBaseDir[0] == L'\0') {
+  if (baseDirectory == nullptr || !CopyIfFitsElseUntouched(m_szBaseDir, baseDirectory) || m_szBaseDir[0] == L'\0') {
     Log::LogError(L"[Update][FreshUI::StartFreshCheck] no usable game folder");
     NotifyFreshDone(FALSE);
     return;
@@ -102,12 +91,12 @@ void FreshUI::StartFreshCheck(const wchar_t* baseDirectory, const FreshListTexts
   // list only once its digest matched.
   FreshTaskRecord record = {};
   record.dwTaskId = kInvalidDLManagerTaskId;
-  if (!CopyWhole(record.szUrl, GetListUrl()) || !CopyWhole(record.szLocalPath, preparedList)) {
+  if (!CopyIfFitsElseUntouched(record.szUrl, GetListUrl()) || !CopyIfFitsElseUntouched(record.szLocalPath, preparedList)) {
     Log::LogError(L"[Update][FreshUI::StartFreshCheck] list address or path too long");
     NotifyFreshDone(FALSE);
     return;
   }
-  CopyField(record.szMd5, m_szListMd5);
+  CopyCut(record.szMd5, m_szListMd5);
   m_tasks.push_front(record);
   m_bFetchingList = TRUE;
   if (!StartNextDownload()) NotifyFreshDone(FALSE);
@@ -149,13 +138,13 @@ void FreshUI::DownloadStaleFiles(const std::wstring& listPath, const std::wstrin
 
     FreshTaskRecord record = {};
     record.dwTaskId = kInvalidDLManagerTaskId;
-    if (!CopyWhole(record.szUrl, JoinPath(baseUrl, ReplaceSeparators(path, L'/'), L'/')) ||
-        !CopyWhole(record.szLocalPath, JoinPath(newFolder, localPart, L'\\'))) {
+    if (!CopyIfFitsElseUntouched(record.szUrl, JoinPath(baseUrl, ReplaceSeparators(path, L'/'), L'/')) ||
+        !CopyIfFitsElseUntouched(record.szLocalPath, JoinPath(newFolder, localPart, L'\\'))) {
       Log::LogError(L"[Update][FreshUI::DownloadStaleFiles] address or path too long: %s", path.c_str());
       NotifyFreshDone(FALSE);
       return;
     }
-    wcsncpy(record.szMd5, digest, 127);
+    CopyCut(record.szMd5, digest);  // a longer digest cannot match anyway
     queued.push_front(record);  // the downloads run in reverse list order
   }
   m_tasks.swap(queued);
@@ -286,14 +275,13 @@ std::wstring FreshUI::GetListBaseUrl() const {
 }
 
 BOOL FreshUI::DeleteDirectory(const std::wstring& path) {
-  if (path.empty() || path.size() > 259) return FALSE;
-  wchar_t from[261] = {};  // double-zero terminated
-  wmemcpy(from, path.c_str(), path.size());
-  SHFILEOPSTRUCTW operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = from;
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
-  return SHFileOperationW(&operation) == 0 ? TRUE : FALSE;
+  // Never through a link: a "ui\new" that is one is left where it is and
+  // the check fails, so nothing outside the game folder is deleted or written.
+  std::wstring blockedBy;
+  if (DeleteTreeWithoutFollowingLinks(path, &blockedBy)) return TRUE;
+  Log::LogError(L"[Update][FreshUI::DeleteDirectory] %s not deleted%s%s", path.c_str(),
+                blockedBy.empty() ? L"" : L", a link: ", blockedBy.c_str());
+  return FALSE;
 }
 
 void FreshUI::NotifyFreshDone(BOOL success) {
@@ -334,8 +322,8 @@ void CUpdate::StartFreshCheck(const wchar_t* gameDirectory, const wchar_t* confi
   // The two configuration texts travel as one record: the list's address
   // (configText, the first) and its digest.
   FreshListTexts texts = {};
-  if (configText != nullptr) wcsncpy(texts.szListUrl, configText, 255);
-  wcsncpy(texts.szListMd5, m_szConfigText12, 127);
+  CopyCut(texts.szListUrl, configText);
+  CopyCut(texts.szListMd5, m_szConfigText12);
   m_freshUI.StartFreshCheck(gameDirectory, &texts, listener);
 }
 

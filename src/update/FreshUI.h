@@ -94,7 +94,7 @@ class FreshUI : public IBrisaDLManagerCallBack,
   // The list's address, and the address its entries are relative to.
   std::wstring GetListUrl() const;
   std::wstring GetListBaseUrl() const;
-  // Deletes a folder tree through the shell; 1 on success.
+  // Deletes a folder tree without following links; 1 when nothing is left.
   static BOOL DeleteDirectory(const std::wstring& path);
 
   // The queue (front = the download in progress), for the owner's teardown

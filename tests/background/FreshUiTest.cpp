@@ -11,6 +11,7 @@
 #include "HttpServer.h"
 #include "MessageLoop.h"
 #include "TestFiles.h"
+#include "UnixLink.h"
 #include "update/FreshUI.h"
 
 namespace {
@@ -176,6 +177,19 @@ TEST_F(FreshCheck, UnsafeListPathsFailTheCheckBeforeAnythingIsDownloaded) {
     EXPECT_FALSE(FileExistsAt(m_temp / L"outside.txt"));
     EXPECT_FALSE(FileExistsAt(m_game + L"\\ui\\skin.xml")) << "nothing is moved into place";
   }
+}
+
+TEST_F(FreshCheck, NewFolderThatIsALinkIsNeitherFollowedNorDeleted) {
+  Publish("/ui");
+  const std::wstring elsewhere = m_temp / L"elsewhere";
+  ASSERT_TRUE(WriteFileBytes(elsewhere + L"\\precious.txt", "not the game's"));
+  CreateDirectoryW((m_game + L"\\ui").c_str(), nullptr);
+  UnixLink link(elsewhere, m_game + L"\\ui\\new");
+  ASSERT_TRUE(link.valid());
+  ASSERT_TRUE(Run(m_server.Url("/ui"), demo::Md5Hex(m_list)));
+  EXPECT_FALSE(m_listener.lastSuccess);
+  EXPECT_EQ(ReadFileBytes(elsewhere + L"\\precious.txt"), "not the game's");
+  EXPECT_EQ(m_server.TotalRequests(), 0) << "nothing is downloaded through the link";
 }
 
 TEST_F(FreshCheck, MissingTextsOrAnEmptySectionFail) {

@@ -71,7 +71,8 @@ UpdateResult UpdateSession::Run(DWORD timeoutMs) {
   if (m_update == nullptr || !m_channel.ready()) return m_result;
 
   m_update->SetMessageChannel(&m_channel);
-  m_update->InitWithGame(&m_host, m_options.gameDir.c_str(), 0, 0);
+  m_update->InitWithGame(&m_host, m_options.gameDir.c_str(), static_cast<DWORD>(m_options.gameId),
+                         static_cast<DWORD>(m_options.gameId >> 32));
   if (m_options.speedLimitBytesPerSecond != 0) m_update->SetSpeedLimit(m_options.speedLimitBytesPerSecond);
   if (m_options.preDownload) {
     Brisa::UpdateFailureRecord failure = {};

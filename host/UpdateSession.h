@@ -25,6 +25,7 @@ struct UpdateOptions {
   VersionServer server;
   bool preDownload = false;        // download the next versions without installing them
   DWORD speedLimitBytesPerSecond = 0;  // 0: no limit
+  ULONGLONG gameId = 0;  // passed to InitWithGame (10 runs the UI freshness check)
 };
 
 enum class UpdateOutcome {

@@ -4,6 +4,12 @@
 #include <wincrypt.h>
 
 #include <cstdio>
+#include <cstring>
+
+#include "CoreModule.h"
+#include "Publish.h"
+#include "update/config/ConfigKey.h"
+#include "xmlconfig/CfgCipher.h"
 
 #include "util/HexText.h"
 #include "util/TextConvert.h"
@@ -189,6 +195,62 @@ bool WriteSample(const std::wstring& folder, const std::vector<GameFile>& files,
     }
   }
   return true;
+}
+
+namespace {
+
+// The sample's settings: texts in ANSI and code page 936 (uitype 1), and a
+// tip of its own for the failing version's error (a file that never
+// verifies), in Chinese as the launcher's own tips often are.
+constexpr char kSampleCommonConfig[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<CommonConfig>\r\n"
+    "  <safe><minappid>1001</minappid><maxappid>1999</maxappid></safe>\r\n"
+    "  <client><uitype>1</uitype></client>\r\n"
+    "</CommonConfig>\r\n";
+constexpr char kSampleUpdateConfig[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<UpdateConfig>\r\n"
+    "  <ProjectOption><projectname>Sample Game</projectname></ProjectOption>\r\n"
+    "  <DefaultErrorTip><Notice>${PROJECTNAME} could not be updated. Please restart the launcher.</Notice>"
+    "</DefaultErrorTip>\r\n"
+    "  <DefaultErrorCodeTip><Notice>${PROJECTNAME} could not be updated (error ${ERRORCODE}). Help</Notice>"
+    "<UnderLine>Help</UnderLine><OpenAddr>https://help.example.com/update</OpenAddr></DefaultErrorCodeTip>\r\n"
+    "  <ErrorTips ErrorCode=\"738198003\"><Notice>"
+    "\xE6\x96\x87\xE4\xBB\xB6\xE6\xA0\xA1\xE9\xAA\x8C\xE5\xA4\xB1\xE8\xB4\xA5"  // 文件校验失败
+    " A file of the new version is damaged on the server; try again later. Help</Notice>"
+    "<UnderLine>Help</UnderLine><OpenAddr>https://help.example.com/verify</OpenAddr></ErrorTips>\r\n"
+    "</UpdateConfig>\r\n";
+
+bool WriteSealed(const std::wstring& path, const char* xml, std::wstring* error) {
+  std::string key = Brisa::ConfigFileKeyFrom((HostDirectory() + L"Brisa.ini").c_str());
+  std::vector<BYTE> sealed;
+  const BrisaFactory::CfgStatus status =
+      BrisaFactory::SealConfig(key, std::vector<BYTE>(xml, xml + strlen(xml)), sealed);
+  SecureZeroMemory(&key[0], key.size());
+  if (status != BrisaFactory::CfgStatus::kOk) {
+    *error = path + L": " + BrisaFactory::DescribeCfgStatus(status);
+    return false;
+  }
+  if (!WriteFileBytes(path, std::string(sealed.begin(), sealed.end()))) {
+    *error = path + L": cannot be written (error " + std::to_wstring(GetLastError()) + L")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteSampleConfig(const std::wstring& gameDir, std::wstring* error) {
+  return WriteSealed(gameDir + L"\\config\\commonconfig.cfg", kSampleCommonConfig, error) &&
+         WriteSealed(gameDir + L"\\config\\updateconfig.cfg", kSampleUpdateConfig, error);
+}
+
+bool WriteUpdateSample(const std::wstring& folder, std::wstring* error) {
+  const std::wstring game = folder + L"\\update-game";
+  return VexoManifest::WriteSampleGame(game, *error) && WriteSampleConfig(game, error) &&
+         VexoManifest::WriteSampleVersionSet(folder + L"\\versions", false, nullptr, *error) &&
+         VexoManifest::WriteSampleVersionSet(folder + L"\\versions-broken", true, nullptr, *error);
 }
 
 bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files) {

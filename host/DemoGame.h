@@ -54,6 +54,19 @@ PublishedGame Publish(VexoHttp::HttpServer& server, const std::vector<GameFile>&
 // False on failure, with the path that could not be written in *failedPath.
 bool WriteSample(const std::wstring& folder, const std::vector<GameFile>& files, std::wstring* failedPath);
 
+// The update sample, for "launcher-host update" and the demo:
+//   <folder>\update-game\...     the sample game at version 1.0, with its
+//                                 config folder (commonconfig.cfg, updateconfig.cfg)
+//   <folder>\versions\...        a version server's folder: versions up to 1.2
+//   <folder>\versions-broken\... the same with a version 1.3 that never verifies
+// False on failure, with the reason in *error.
+bool WriteUpdateSample(const std::wstring& folder, std::wstring* error);
+
+// Writes the sample's config folder into gameDir: commonconfig.cfg and
+// updateconfig.cfg (with the error tips the failing version shows), sealed
+// with the deployment's key.
+bool WriteSampleConfig(const std::wstring& gameDir, std::wstring* error);
+
 // Writes the files into the game folder; false on failure.
 bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);

@@ -30,15 +30,24 @@ int RunSample(const HostArgs& args) {
     fwprintf(stderr, L"sample: cannot write %ls (error %lu)\n", failedPath.c_str(), GetLastError());
     return 1;
   }
+  std::wstring error;
+  if (!demo::WriteUpdateSample(folder, &error)) {
+    fwprintf(stderr, L"sample: cannot write the update sample: %ls\n", error.c_str());
+    return 1;
+  }
   fwprintf(stdout, L"sample: %u game files in %ls\\game\n", static_cast<unsigned>(files.size()), folder.c_str());
   fwprintf(stdout, L"sample: check lists and files to serve in %ls\\www (lists\\game.lst, lists\\game_quoted.lst,\n"
                    L"        each with its MD5 in a .md5 file beside it)\n", folder.c_str());
+  fwprintf(stdout, L"sample: a game at version 1.0 in %ls\\update-game, its version server's folder in\n"
+                   L"        %ls\\versions (versions 1.1 and 1.2) and %ls\\versions-broken (and a failing 1.3)\n",
+           folder.c_str(), folder.c_str(), folder.c_str());
   return 0;
 }
 
 const HostCommand g_sample(kName,
                            L"sample DIR\n      writes a sample game (DIR\\game) with both check lists and the files "
-                           L"to serve (DIR\\www)",
+                           L"to serve (DIR\\www),\n      and an update sample (DIR\\update-game, DIR\\versions, "
+                           L"DIR\\versions-broken)",
                            &RunSample);
 
 }  // namespace

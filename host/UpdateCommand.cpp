@@ -42,9 +42,10 @@ void TerminalUpdateSink::OnProgress(const UpdateProgressView& progress) {
   constexpr int kBarWidth = 24;
   const int percent = progress.shownPercent > 100 ? 100 : progress.shownPercent;
   const std::wstring bar = std::wstring(percent * kBarWidth / 100, L'#') + std::wstring(kBarWidth - percent * kBarWidth / 100, L'.');
-  const std::wstring percentText =
+  std::wstring percentText =
       progress.percentText.empty() ? std::to_wstring(progress.shownPercent) : progress.percentText;
-  std::wstring line = L"\r  [" + bar + L"] " + percentText + L"%  " + UpdateStepName(progress.step);
+  if (percentText.back() != L'%') percentText += L'%';
+  std::wstring line = L"\r  [" + bar + L"] " + percentText + L"  " + UpdateStepName(progress.step);
   const std::wstring& version = !progress.versionLabel.empty() ? progress.versionLabel : progress.versionKey;
   if (!version.empty()) line += L"  " + version;
   if (!progress.itemName.empty()) line += L"  " + Fit(progress.itemName, 32);

@@ -3,7 +3,8 @@
 # person can look at them: launcher-host shows each box on a virtual X display
 # (Xvfb) through Wine's X11 driver, ImageMagick's import takes the picture.
 #   tools/screenshots.sh [output folder]   (default build/screenshots)
-# Needs a build (make build) and the Debian packages xvfb and imagemagick.
+# Needs a build (make build) and the Debian packages xvfb, imagemagick and
+# fonts-wqy-microhei (a CJK font: code page 936 tips are boxes without one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/bin"
@@ -15,6 +16,8 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 for tool in Xvfb import convert wine; do
   command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (apt-get install xvfb imagemagick)" >&2; exit 1; }
 done
+cjk_font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+[ -f "$cjk_font" ] || { echo "screenshots: the CJK font is missing (apt-get install fonts-wqy-microhei)" >&2; exit 1; }
 [ -x "$bin/launcher-host.exe" ] || { echo "screenshots: build first (make build)" >&2; exit 1; }
 mkdir -p "$out" "$WINEPREFIX"
 
@@ -35,6 +38,18 @@ if [ ! -f "$WINEPREFIX/.vexo-ready" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w
   touch "$WINEPREFIX/.vexo-ready"
+fi
+if [ ! -f "$WINEPREFIX/.vexo-cjk-font" ]; then
+  # The dialogs draw with Tahoma; Wine falls back to the fonts linked to it
+  # for characters it lacks, and to SimSun's replacement in Wine's own links.
+  cp "$cjk_font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  for face in Tahoma 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+      /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f </dev/null >/dev/null 2>&1
+  done
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /d 'WenQuanYi Micro Hei' /f </dev/null >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.vexo-cjk-font"
 fi
 
 # shot NAME ARGS...: shows one box, photographs the screen, lets it close.
@@ -63,3 +78,8 @@ shot Dlg_Security1 --text 'Your account was signed in on another computer.' --ca
 shot Dlg_Security2 --text 'Allow the launcher to change the firewall settings?' --caption 'Security' --ex 'Allow,Deny'
 shot Dlg_Security3 --text 'The game files were changed by another program.<br>What should the launcher do?' --caption 'Security' --ex 'Repair,Ignore,Details'
 shot Dlg_Security4 --text 'Choose how to verify this computer. <a href="https://support.example.com/verify">Why?</a>' --caption 'Security' --ex 'Phone,Mail,App,Later'
+# A code page 936 tip as the update failure shows it, and the long cases: a
+# caption longer than its line ends with an ellipsis; a button text longer than
+# its button is cut at both edges (keep button texts to about 12 characters).
+shot Dlg_ComBig1_chinese --text '更新失败：文件校验失败，请稍后重试。<br>A file of the new version is damaged on the server.' --caption '示例游戏' --type 0x10
+shot Dlg_Security2_long --text 'Texts longer than their place.' --caption 'A caption that is far too long for the title line of this box, so it ends with an ellipsis' --ex 'A button text that is far too long,No'

@@ -19,8 +19,12 @@ configure: setup $(BUILD)/Makefile
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# Before the tests the previous run's logs go; after them whatever test
+# programs left in the prefix's temporary folder (tools/test-housekeeping.sh).
 test: build
-	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 180
+	@sh tools/test-housekeeping.sh start $(BUILD)
+	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 180; status=$$?; \
+	cd $(CURDIR) && sh tools/test-housekeeping.sh end $(BUILD); exit $$status
 
 # The demo shows one line for the build; set-up and compiler output go to its log.
 BUILD_LOG = $(BUILD)/build.log

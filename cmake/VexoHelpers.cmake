@@ -20,7 +20,7 @@ function(vexo_add_gtest)
     DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED vexo_test_run ${T_PROPERTIES})
+    PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
 endfunction()
 
 # vexo_factory_component(name sources...)

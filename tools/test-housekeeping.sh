@@ -1,5 +1,10 @@
 #!/bin/sh
-# housekeeping.sh start|end BUILD_DIR: see CMakeLists.txt beside this file.
+# test-housekeeping.sh start|end BUILD_DIR, run by "make test" around ctest:
+# "start" removes the log files of the previous run from bin/log, so test runs
+# do not grow it without bound; "end" removes what test programs left in the
+# Wine prefix's temporary folder (a folder still held by a loaded DLL or an
+# open log file when its test process ended). Never run it beside ctest: it
+# would remove the files of tests still running.
 set -eu
 build=$2
 prefix=${WINEPREFIX:-$build/wineprefix}
@@ -15,5 +20,5 @@ case "$1" in
         -exec rm -rf {} + 2>/dev/null || true
     done
     ;;
-  *) echo "usage: housekeeping.sh start|end BUILD_DIR" >&2; exit 2 ;;
+  *) echo "usage: test-housekeeping.sh start|end BUILD_DIR" >&2; exit 2 ;;
 esac

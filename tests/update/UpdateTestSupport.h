@@ -1,0 +1,301 @@
+#pragma once
+// The update component as a host reaches it: VexoCore.dll loaded with
+// LoadLibraryW, UpdateTestFact.dll handed over as the factory (the real
+// stand-ins plus a recording version updater), and recording host objects:
+// the module host with its service 5, session, connection settings and
+// launch settings; the statistics record; the message channel; the listener.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CallJournal.h"
+#include "CoreModule.h"
+#include "TestFiles.h"
+#include "UpdaterControl.h"
+#include "interfaces/ICommonVersionUpdater.h"
+#include "interfaces/IMessageChannel.h"
+#include "interfaces/MessageRecords.h"
+#include "interfaces/IModuleHost.h"
+#include "interfaces/IReportRecord.h"
+#include "interfaces/IUpdate.h"
+#include "interfaces/IUpdateListener.h"
+#include "interfaces/UpdateProgressRecords.h"
+#include "interfaces/UpdateRecords.h"
+
+namespace UpdateTest {
+
+// UpdateTestFact.dll beside the test program.
+class UpdaterLibrary : public RecordingLibrary {
+ public:
+  UpdaterLibrary() : RecordingLibrary(HostDirectory() + L"UpdateTestFact.dll") {}
+  // The updater calls recorded since the last take, one per line.
+  std::wstring Take() const { return TakeJournal("UpdateFactJournal"); }
+  // The sink the component registered with the live updater; null when none.
+  Brisa::IVersionUpdaterEvent* Sink() const { return Function<Brisa::IVersionUpdaterEvent* (*)()>("UpdateFactSink")(); }
+  int LiveUpdaters() const { return Function<int (*)()>("UpdateFactLiveUpdaters")(); }
+  void ServeUpdater(bool serve) const { Function<void (*)(BOOL)>("UpdateFactServeUpdater")(serve); }
+  void SetUpdateVersionAnswer(int answer) const { Function<void (*)(int)>("UpdateFactSetUpdateVersionAnswer")(answer); }
+  void SetPreDownloadAnswer(bool answer) const { Function<void (*)(BOOL)>("UpdateFactSetPreDownloadAnswer")(answer); }
+  void SetText(UpdaterText which, const wchar_t* text) const {
+    Function<void (*)(int, const wchar_t*)>("UpdateFactSetText")(which, text);
+  }
+};
+
+// One write to the statistics record.
+struct ReportWrite {
+  char kind;  // 'N' number, 'S' string
+  DWORD field;
+  std::wstring text;  // strings
+  DWORD value;        // numbers
+  int scene;
+};
+
+// The statistics record: keeps the fields (read back by GetString and
+// GetNumber whatever the scene) and a journal of every write.
+class RecordingReport final : public Brisa::IReportRecord {
+ public:
+  void ReportReserved0() override {}
+  BOOL SetAnsiString(DWORD field, const char* text, DWORD length, int scene) override;
+  BOOL SetString(DWORD field, const wchar_t* text, int scene) override;
+  BOOL SetNumber(DWORD field, DWORD value, int scene) override;
+  void ReportReserved4() override {}
+  BOOL GetString(DWORD field, wchar_t* out, DWORD capacity, int scene) override;
+  BOOL GetNumber(DWORD field, DWORD* value, int scene) override;
+  void ReportReserved7() override {}
+  void ReportReserved8() override {}
+  void BeginEntries() override { m_nextEntry = 0; }
+  void ReportReserved10() override {}
+  BOOL FirstEntry(Brisa::ReportEntry* entry) override;
+  BOOL NextEntry(Brisa::ReportEntry* entry) override;
+  void ReportReserved13() override {}
+  void ReportReserved14() override {}
+  void ReportReserved15() override {}
+  BOOL GetVersionIp(wchar_t* out, DWORD capacity) override;
+
+  std::vector<ReportWrite> writes;
+  std::map<DWORD, std::wstring> strings;
+  std::map<DWORD, DWORD> numbers;
+  // Entries answered by FirstEntry/NextEntry: (text at 524, text at 1,044).
+  std::vector<std::pair<std::wstring, std::wstring>> entries;
+  std::wstring versionIp;
+
+  // The writes of one kind and field.
+  std::vector<ReportWrite> WritesOf(char kind, DWORD field) const;
+
+ private:
+  BOOL Deliver(Brisa::ReportEntry* entry);
+  size_t m_nextEntry = 0;
+};
+
+class RecordingLaunchSettings final : public Brisa::ILaunchSettings {
+ public:
+  void LaunchReserved0() override {}
+  void LaunchReserved1() override {}
+  void LaunchReserved2() override {}
+  void LaunchReserved3() override {}
+  void LaunchReserved4() override {}
+  void LaunchReserved5() override {}
+  void LaunchReserved6() override {}
+  void LaunchReserved7() override {}
+  void LaunchReserved8() override {}
+  void LaunchReserved9() override {}
+  void LaunchReserved10() override {}
+  void LaunchReserved11() override {}
+  BOOL NeedAskBackup() override { return needAskBackup; }
+  void LaunchReserved13() override {}
+  void LaunchReserved14() override {}
+  DWORD GetRepairFlag() override { return repairFlag; }
+  BOOL GetCheckListURL(wchar_t* out, DWORD capacity) override { return Copy(checkListUrl, out, capacity); }
+  BOOL GetCheckListHash(wchar_t* out, DWORD capacity) override { return Copy(checkListHash, out, capacity); }
+  BOOL GetCheckExeURL(wchar_t* out, DWORD capacity) override { return Copy(checkExeUrl, out, capacity); }
+  BOOL GetCheckExeHash(wchar_t* out, DWORD capacity) override { return Copy(checkExeHash, out, capacity); }
+
+  BOOL needAskBackup = FALSE;
+  DWORD repairFlag = 0;
+  std::wstring checkListUrl, checkListHash, checkExeUrl, checkExeHash;
+
+ private:
+  static BOOL Copy(const std::wstring& text, wchar_t* out, DWORD capacity);
+};
+
+// The host's service 5: answers hostValueB at byte 1,828.
+class RecordingServiceRecords final : public Brisa::IHostServiceRecords {
+ public:
+  void ServiceReserved0() override {}
+  void ServiceReserved1() override {}
+  void ServiceReserved2() override {}
+  void ServiceReserved3() override {}
+  void ServiceReserved4() override {}
+  void ServiceReserved5() override {}
+  void ServiceReserved6() override {}
+  void ServiceReserved7() override {}
+  void ServiceReserved8() override {}
+  void ServiceReserved9() override {}
+  void ServiceReserved10() override {}
+  void ServiceReserved11() override {}
+  void ServiceReserved12() override {}
+  void ServiceReserved13() override {}
+  void ServiceReserved14() override {}
+  void ServiceReserved15() override {}
+  void ServiceReserved16() override {}
+  void ServiceReserved17() override {}
+  BOOL GetServiceRecords(Brisa::ServiceRecords* records) override {
+    records->dwHostValueB = hostValueB;
+    return TRUE;
+  }
+  DWORD hostValueB = 0;
+};
+
+// The module host: records the phase calls, answers the objects above.
+class RecordingHost final : public Brisa::IModuleHost {
+ public:
+  void HostReserved0() override {}
+  void HostReserved1() override {}
+  void HostReserved2() override {}
+  void HostReserved3() override {}
+  void HostReserved4() override {}
+  void HostReserved5() override {}
+  void HostReserved6() override {}
+  void HostReserved7() override {}
+  void HostReserved8() override {}
+  void HostReserved9() override {}
+  BOOL QueryService(DWORD service, void** object) override;
+  void HostReserved11() override {}
+  BOOL GetSessionInfo(Brisa::SessionRecord* record) override;
+  void HostReserved13() override {}
+  void HostReserved14() override {}
+  void HostReserved15() override {}
+  void HostReserved16() override {}
+  void HostReserved17() override {}
+  void HostReserved18() override {}
+  void HostReserved19() override {}
+  void HostReserved20() override {}
+  void HostReserved21() override {}
+  BOOL GetConnectionSettings(Brisa::ConnectionSettings* settings) override;
+  void HostReserved23() override {}
+  void HostReserved24() override {}
+  void HostReserved25() override {}
+  void HostReserved26() override {}
+  void HostReserved27() override {}
+  void HostReserved28() override {}
+  void HostReserved29() override {}
+  void HostReserved30() override {}
+  void HostReserved31() override {}
+  void HostReserved32() override {}
+  void PreparePhase(DWORD phase) override { calls.push_back(L"PreparePhase " + std::to_wstring(phase)); }
+  void HostReserved34() override {}
+  Brisa::IReportRecord* GetReportRecord() override { return withReport ? &report : nullptr; }
+  void HostReserved36() override {}
+  Brisa::ILaunchSettings* GetLaunchSettings() override { return &launchSettings; }
+  void HostReserved38() override {}
+  void NotifyPhase(DWORD phase) override { calls.push_back(L"NotifyPhase " + std::to_wstring(phase)); }
+
+  RecordingReport report;
+  bool withReport = true;
+  RecordingServiceRecords service;
+  bool withService = true;
+  DWORD hostValueA = 0;
+  bool sessionFilled = true;
+  Brisa::ConnectionSettings connection = {};
+  RecordingLaunchSettings launchSettings;
+  std::vector<std::wstring> calls;
+};
+
+// The message channel: every record kept whole, in order.
+class RecordingChannel final : public Brisa::IMessageChannel {
+ public:
+  int SendRecord(const void* record, DWORD size) override {
+    records.emplace_back(static_cast<const char*>(record), size);
+    return 1;
+  }
+  std::vector<std::string> records;
+};
+
+// The listener: one journal line per callback.
+class RecordingListener final : public Brisa::IUpdateListener {
+ public:
+  void ListenerReserved0() override { calls.push_back(L"Reserved0"); }
+  void ListenerReserved1() override { calls.push_back(L"Reserved1"); }
+  void OnUpdateSuccess() override { calls.push_back(L"OnUpdateSuccess"); }
+  void OnUpdateFail(DWORD errorCode, const wchar_t* file) override;
+  void OnUpdaterSignal3() override { calls.push_back(L"OnUpdaterSignal3"); }
+  void OnNeedBackgroundUpdate() override { calls.push_back(L"OnNeedBackgroundUpdate"); }
+  void OnProgress(const Brisa::VersionProgressRecord* record) override;
+  void OnUpdaterSignal6() override { calls.push_back(L"OnUpdaterSignal6"); }
+  void OnUpdaterSignal7() override { calls.push_back(L"OnUpdaterSignal7"); }
+  void OnPluginDownloadAllSuccess() override { calls.push_back(L"OnPluginDownloadAllSuccess"); }
+  void OnTaskRecordReady(const Brisa::UpdateTaskRecord* record, DWORD* proceed) override {
+    calls.push_back(L"OnTaskRecordReady");
+  }
+  void OnUpdaterValue(DWORD value1, DWORD value2) override;
+  void OnNeedSelfUpdate() override { calls.push_back(L"OnNeedSelfUpdate"); }
+  void OnSelfUpdateByHost() override { calls.push_back(L"OnSelfUpdateByHost"); }
+  void OnUpdaterPair(DWORD value1, DWORD value2) override;
+  void OnNotifyUrl(const wchar_t* address, const wchar_t* objectText, DWORD a, DWORD b, DWORD c, DWORD d) override;
+  void OnNeedCopyTempFilesToDest() override { calls.push_back(L"OnNeedCopyTempFilesToDest"); }
+
+  std::vector<std::wstring> calls;
+};
+
+// What a record on the channel must be: its event id, its kind text and size.
+struct ExpectedRecord {
+  DWORD eventId;
+  const char* kind;  // null: a record without a kind text (the 12-byte pair record)
+  DWORD size;
+};
+
+// Checks the channel's records against a table, one failure per mismatch,
+// naming the position (the message-sequence style of Wine's tests).
+void ExpectRecords(const std::vector<std::string>& records, const ExpectedRecord* expected, size_t count,
+                   const char* context);
+template <size_t N>
+void ExpectRecords(const std::vector<std::string>& records, const ExpectedRecord (&expected)[N],
+                   const char* context) {
+  ExpectRecords(records, expected, N, context);
+}
+
+// Reads a field of a record on the channel.
+template <typename T>
+T FieldAt(const std::string& record, size_t offset) {
+  T value{};
+  if (offset + sizeof(T) <= record.size()) memcpy(&value, record.data() + offset, sizeof(T));
+  return value;
+}
+DWORD EventIdOf(const std::string& record);
+
+// The component's configuration: "<game>\config\commonconfig.cfg" sealed by
+// cfgtool from the CommonConfig XML body given (the part inside the root).
+void WriteCommonConfig(const TempDirectory& game, const std::string& body);
+
+// The fixture: the module loaded, the factory handed over, one component
+// created, initialised with a game folder of its own (unless the test asks
+// otherwise), its channel and listener set.
+class UpdateComponentTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the component and sets channel, InitWithGame (game id) and listener.
+  void CreateUpdate(DWORD gameIdLow = 7, DWORD gameIdHigh = 0);
+  // Execute with a command record of the given size (at least 4 bytes).
+  int Command(DWORD command, DWORD size = sizeof(Brisa::EmptyRecord), DWORD parameter = 0);
+  // The sink of the live updater; fails the test when none is registered.
+  Brisa::IVersionUpdaterEvent* Sink();
+  // Gives the component back (as the host does at the end).
+  void ReleaseUpdate();
+
+  UpdaterLibrary m_factory;  // outlives the module, which holds its factory object
+  CoreModule m_module;
+  TempDirectory m_game;
+  RecordingHost m_host;
+  RecordingChannel m_channel;
+  RecordingListener m_listener;
+  Brisa::IUpdateComponent* m_update = nullptr;
+};
+
+}  // namespace UpdateTest

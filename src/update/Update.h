@@ -152,6 +152,8 @@ class CUpdate
   void GameIdTransmission(DWORD gameIdLow, DWORD gameIdHigh) override;    // 40
   bool SetSpeedLimit(DWORD speed) override;                               // 41
   void SetExternalContinue(DWORD flag) override;                          // 42
+  // The entries MergeVersionList has gathered.
+  const std::vector<MergedVersionEntry>& MergedVersionLists() const { return m_mergedVersionLists; }
   // IUpdateComponent, after FireEmptyEvent (45)
   void ReportUpdateVersions() override;                                   // 46
   // Background downloader control (BkgDownloaderControl.cpp).

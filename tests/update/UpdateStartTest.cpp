@@ -4,6 +4,8 @@
 // short or unknown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "UpdateTestSupport.h"
@@ -165,6 +167,57 @@ TEST_F(UpdateStartTest, CloseAfterAFailureAnswersZeroAndWritesNothing) {
   const size_t writes = m_host.report.writes.size();
   EXPECT_EQ(0, Command(kClose));
   EXPECT_EQ(writes, m_host.report.writes.size());
+}
+
+// The survey offered at a close. About one component in three offers it:
+// the component seeds the C runtime's generator with the time and draws one
+// number, so the test draws the same number for a component made within
+// the same second.
+class SurveyTest : public UpdateStartTest {
+ protected:
+  // Creates the component; answers whether it offers the survey.
+  bool CreateAndDraw() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const time_t before = time(nullptr);
+      CreateUpdate();
+      if (time(nullptr) == before) {
+        srand(static_cast<unsigned>(before));
+        return rand() % 3 == 0;
+      }
+      ReleaseUpdate();
+    }
+    ADD_FAILURE() << "no component made within one second";
+    return false;
+  }
+  // One run started and closed.
+  void RunAndClose() {
+    ASSERT_EQ(1, Command(kStart));
+    ASSERT_EQ(1, Command(kClose));
+  }
+  static size_t Count(const std::string& text, const std::string& needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+  }
+};
+
+TEST_F(SurveyTest, AnEmptySurveyAddressLeavesTheSurveyPending) {
+  WriteCommonConfig(m_game, "<notice><SurveyURL></SurveyURL></notice>");
+  const bool offers = CreateAndDraw();
+  RunAndClose();
+  RunAndClose();
+  EXPECT_EQ(offers ? 2u : 0u, Count(ThisProcessLogText(), "[Update][CUpdate::Execute]OpenAddr="))
+      << (offers ? "offered" : "not offered");
+}
+
+TEST_F(SurveyTest, ASurveyAddressThatIsNoWebAddressIsOfferedOnceAndNeverOpened) {
+  WriteCommonConfig(m_game, "<notice><SurveyURL>file:///C:/windows/notepad.exe</SurveyURL></notice>");
+  const bool offers = CreateAndDraw();
+  RunAndClose();
+  RunAndClose();
+  const std::string log = ThisProcessLogText();
+  EXPECT_EQ(offers ? 1u : 0u, Count(log, "[Update][CUpdate::Execute]OpenAddr=file:///C:/windows/notepad.exe"));
+  EXPECT_EQ(offers ? 1u : 0u, Count(log, "survey address is not a web address, not opened"));
 }
 
 // The game directory the updater works on.

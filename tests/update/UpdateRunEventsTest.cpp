@@ -120,6 +120,7 @@ TEST_F(UpdateRunEventsTest, SuccessFilesTheTextsAndEndsTheRun) {
 // Background updating: the flag, the login file, the record, and the kind of
 // update the success then files.
 TEST_F(UpdateRunEventsTest, BackgroundUpdateIsRememberedInTheLoginFile) {
+  ASSERT_TRUE(CreateDirectoryW(m_game.Child(L"config").c_str(), nullptr));
   StartRun();
   Sink()->OnNeedBackgroundUpdate();
   EXPECT_EQ(1, m_update->IsBackgroundUpdate());

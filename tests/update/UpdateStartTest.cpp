@@ -177,6 +177,7 @@ class SurveyTest : public UpdateStartTest {
  protected:
   // Creates the component; answers whether it offers the survey.
   bool CreateAndDraw() {
+    m_logBefore = ThisProcessLogText().size();
     for (int attempt = 0; attempt < 3; ++attempt) {
       const time_t before = time(nullptr);
       CreateUpdate();
@@ -194,6 +195,9 @@ class SurveyTest : public UpdateStartTest {
     ASSERT_EQ(1, Command(kStart));
     ASSERT_EQ(1, Command(kClose));
   }
+  // What was logged since the component was created.
+  std::string NewLog() const { return ThisProcessLogText().substr(m_logBefore); }
+  size_t m_logBefore = 0;
   static size_t Count(const std::string& text, const std::string& needle) {
     size_t count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
@@ -206,7 +210,7 @@ TEST_F(SurveyTest, AnEmptySurveyAddressLeavesTheSurveyPending) {
   const bool offers = CreateAndDraw();
   RunAndClose();
   RunAndClose();
-  EXPECT_EQ(offers ? 2u : 0u, Count(ThisProcessLogText(), "[Update][CUpdate::Execute]OpenAddr="))
+  EXPECT_EQ(offers ? 2u : 0u, Count(NewLog(), "[Update][CUpdate::Execute]OpenAddr="))
       << (offers ? "offered" : "not offered");
 }
 
@@ -215,7 +219,7 @@ TEST_F(SurveyTest, ASurveyAddressThatIsNoWebAddressIsOfferedOnceAndNeverOpened) 
   const bool offers = CreateAndDraw();
   RunAndClose();
   RunAndClose();
-  const std::string log = ThisProcessLogText();
+  const std::string log = NewLog();
   EXPECT_EQ(offers ? 1u : 0u, Count(log, "[Update][CUpdate::Execute]OpenAddr=file:///C:/windows/notepad.exe"));
   EXPECT_EQ(offers ? 1u : 0u, Count(log, "survey address is not a web address, not opened"));
 }

@@ -13,6 +13,16 @@ std::wstring Number(DWORD value) { return std::to_wstring(value); }
 
 }  // namespace
 
+std::wstring UpdaterLibrary::TakeLine(const std::wstring& prefix) const {
+  const std::wstring journal = Take();
+  size_t begin = 0;
+  for (size_t end = journal.find(L'\n'); end != std::wstring::npos; end = journal.find(L'\n', begin)) {
+    if (journal.compare(begin, prefix.size(), prefix) == 0) return journal.substr(begin, end - begin);
+    begin = end + 1;
+  }
+  return std::wstring();
+}
+
 BOOL RecordingReport::SetAnsiString(DWORD field, const char* text, DWORD length, int scene) {
   std::wstring wide;
   for (DWORD i = 0; i < length && text != nullptr; ++i) wide += static_cast<wchar_t>(static_cast<unsigned char>(text[i]));

@@ -41,6 +41,13 @@ class UpdaterLibrary : public RecordingLibrary {
   void ServeUpdater(bool serve) const { Function<void (*)(BOOL)>("UpdateFactServeUpdater")(serve); }
   void SetUpdateVersionAnswer(int answer) const { Function<void (*)(int)>("UpdateFactSetUpdateVersionAnswer")(answer); }
   void SetPreDownloadAnswer(bool answer) const { Function<void (*)(BOOL)>("UpdateFactSetPreDownloadAnswer")(answer); }
+  // The interval service of BrisaFact.dll instead of the recording one (for
+  // components created afterwards).
+  void UseRealInterval(bool real) const { Function<void (*)(BOOL)>("UpdateFactUseRealInterval")(real); }
+  // One tick of the recording interval; false when it does not run.
+  bool Tick() const { return Function<BOOL (*)()>("UpdateFactTick")() != FALSE; }
+  // The first line of the journal that begins with prefix (the journal is taken).
+  std::wstring TakeLine(const std::wstring& prefix) const;
   void SetText(UpdaterText which, const wchar_t* text) const {
     Function<void (*)(int, const wchar_t*)>("UpdateFactSetText")(which, text);
   }

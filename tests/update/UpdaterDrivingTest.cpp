@@ -75,7 +75,8 @@ TEST_F(UpdaterDrivingTest, CreationConfiguresTheUpdaterInOrder) {
                 L"Updater.SetConnectionSettings name=proxy port=3128\n"
                 L"Updater.GameIdTransmission 2:10\n"
                 L"Updater.SetExternalContinue 1\n"
-                L"Updater.UpdateVersion 0 0 0 99 0 0 record=1 0 0 0 0 0 0 0 0 0 0 0 0\n",
+                L"Updater.UpdateVersion 0 0 0 99 0 0 record=1 0 0 0 0 0 0 0 0 0 0 0 0\n"
+                L"Interval.BeginInterval 2000 value=0\n",
             m_factory.Take());
   EXPECT_NE(std::string::npos, ThisProcessLogText().find("[Update][CUpdate::CreateUpdater]SetOrbWorkMode(2)"));
 }

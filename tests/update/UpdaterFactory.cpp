@@ -1,5 +1,6 @@
 // UpdateTestFact.dll: the real factory (BrisaFact.dll beside it) with a
-// recording version updater serving component 1014. Every call the update
+// recording version updater serving component 1014 and a recording interval
+// service (component 50) whose ticks the test fires. Every call the update
 // component makes to the updater goes into a journal; the test reaches the
 // sink the component registered and calls its events itself, on its own
 // (the user-interface) thread, as the updater does from that thread's
@@ -14,12 +15,14 @@
 #include "UpdaterControl.h"
 #include "core/FactoryObjectBase.h"
 #include "interfaces/ICommonVersionUpdater.h"
+#include "interfaces/IInterval.h"
 #include "interfaces/IUpdateConfigData.h"
 
 using Brisa::ConnectionEntry;
 using Brisa::ICommonVersionUpdater;
 using Brisa::IComponent;
 using Brisa::IEvent;
+using Brisa::IInterval;
 using Brisa::IVersionUpdaterEvent;
 using Brisa::UpdateFailureDetail;
 
@@ -38,6 +41,9 @@ struct UpdaterAnswers {
 
 IVersionUpdaterEvent* g_sink = nullptr;
 int g_liveUpdaters = 0;
+bool g_realInterval = false;
+class RecordingInterval;
+RecordingInterval* g_interval = nullptr;
 
 Brisa::IBrisaComponentFactory* RealFactory() {
   static Brisa::IBrisaComponentFactory* real = []() -> Brisa::IBrisaComponentFactory* {
@@ -148,6 +154,40 @@ class RecordingUpdater final : public BrisaFactory::TComponentSlots<ICommonVersi
   }
 };
 
+// The interval service (component 50): a recording one whose ticks the test
+// fires, unless the test asks for the real one of BrisaFact.dll.
+class RecordingInterval final : public BrisaFactory::TComponentSlots<IInterval> {
+ public:
+  void Release(BOOL force) override {
+    g_journal.Record(L"Interval.Release");
+    if (g_interval == this) g_interval = nullptr;
+    delete this;
+  }
+  BOOL IsAutoFree() override { return FALSE; }
+  void SetAutoFree(BOOL) override {}
+  BOOL BeginInterval(DWORD period, Brisa::IIntervalEvent* sink, DWORD value, DWORD, DWORD) override {
+    g_journal.Record(L"Interval.BeginInterval %lu value=%lu", period, value);
+    m_sink = sink;
+    m_value = value;
+    g_interval = this;
+    return TRUE;
+  }
+  void EndInterval() override {
+    g_journal.Record(L"Interval.EndInterval");
+    m_sink = nullptr;
+  }
+  // One tick; false when the interval is not running.
+  bool Tick() {
+    if (m_sink == nullptr) return false;
+    m_sink->OnInterval(m_value);
+    return true;
+  }
+
+ private:
+  Brisa::IIntervalEvent* m_sink = nullptr;
+  DWORD m_value = 0;
+};
+
 class UpdaterFactory final : public BrisaFactory::FactoryObjectBase {
  public:
   IComponent* CreateComponent(DWORD componentId, const wchar_t* registryPath) override {
@@ -156,6 +196,7 @@ class UpdaterFactory final : public BrisaFactory::FactoryObjectBase {
       g_journal.Record(L"Factory.CreateComponent 1014%s", g_answers.serveUpdater ? L"" : L" refused");
       return g_answers.serveUpdater ? new RecordingUpdater() : nullptr;
     }
+    if (componentId == IInterval::kComponentId && !g_realInterval) return new RecordingInterval();
     if (RealFactory() == nullptr) return nullptr;
     return RealFactory()->CreateComponent(componentId, registryPath);
   }
@@ -188,6 +229,9 @@ __declspec(dllexport) int UpdateFactLiveUpdaters() { return g_liveUpdaters; }
 __declspec(dllexport) void UpdateFactServeUpdater(BOOL serve) { g_answers.serveUpdater = serve != FALSE; }
 __declspec(dllexport) void UpdateFactSetUpdateVersionAnswer(int answer) { g_answers.updateVersion = answer; }
 __declspec(dllexport) void UpdateFactSetPreDownloadAnswer(BOOL answer) { g_answers.preDownload = answer != FALSE; }
+__declspec(dllexport) void UpdateFactUseRealInterval(BOOL real) { g_realInterval = real != FALSE; }
+// One tick of the running recording interval; 0 when none runs.
+__declspec(dllexport) BOOL UpdateFactTick() { return g_interval != nullptr && g_interval->Tick() ? TRUE : FALSE; }
 __declspec(dllexport) void UpdateFactSetText(int which, const wchar_t* text) {
   if (which >= 0 && which < kUpdaterTextCount) g_answers.texts[which] = text != nullptr ? text : L"";
 }

@@ -1,11 +1,10 @@
 // Quick download engine (1552): downloads one task at a time over HTTP or
-// HTTPS with WinHTTP on its own worker thread. The body goes to a temporary
-// file beside the local path, which is renamed to the local path only when
-// the whole body has arrived; every task ends with exactly one
-// OnDownloadSuccess or OnDownloadError, sent from the worker thread.
+// HTTPS through the shared client (tools/httpclient) on its own worker
+// thread. The body goes to a part file beside the local path, which is moved
+// over the local path only when the whole body has arrived; every task ends
+// with exactly one OnDownloadSuccess or OnDownloadError, sent from the worker
+// thread.
 #include <windows.h>
-
-#include <winhttp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "HttpClient.h"
 #include "core/FactoryLog.h"
 #include "core/StandIn.h"
+#include "downloadconfig/DownloadSettings.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
 #include "interfaces/IQuickDLEngine.h"
+#include "util/DosDeviceName.h"
 #include "util/ScopedHandle.h"
 
 using Brisa::IDownloadAndUpdateEvent;
@@ -29,44 +31,10 @@ namespace BrisaFactory {
 namespace {
 
 using Brisa::ScopedHandle;
-using Brisa::ScopedInternetHandle;
 
-constexpr DWORD kDefaultTimeoutMs = 30 * 1000;
-constexpr DWORD kReadBlockBytes = 64 * 1024;
 constexpr DWORD kProgressIntervalMs = 200;
-// How long a release waits for a worker blocked on a silent server.
+// How long a release waits for the worker; a stop ends a transfer within a second.
 constexpr DWORD kReleaseWaitMs = 3000;
-
-// The partial download: deleted unless it was moved to the local path.
-class PartialFile {
- public:
-  explicit PartialFile(std::wstring path) : m_path(std::move(path)) {}
-  ~PartialFile() {
-    m_file.reset();
-    if (!m_committed) DeleteFileW(m_path.c_str());
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  bool Create() {
-    m_file.reset(CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return m_file.valid();
-  }
-  bool Write(const BYTE* data, DWORD size) {
-    DWORD written = 0;
-    return WriteFile(m_file.get(), data, size, &written, nullptr) && written == size;
-  }
-  bool CommitTo(const std::wstring& localPath, bool replaceExisting) {
-    m_file.reset();
-    m_committed = MoveFileExW(m_path.c_str(), localPath.c_str(), replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
-    return m_committed;
-  }
-
- private:
-  std::wstring m_path;
-  ScopedHandle m_file;
-  bool m_committed = false;
-};
 
 std::wstring Utf8ToWide(const char* text) {
   int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
@@ -77,34 +45,29 @@ std::wstring Utf8ToWide(const char* text) {
   return wide;
 }
 
-DWORD ErrorFromWinHttp(DWORD error) {
-  switch (error) {
-    case ERROR_WINHTTP_TIMEOUT:
-      return Brisa::kQuickDLErrorTimeout;
-    case ERROR_WINHTTP_REDIRECT_FAILED:
-      return Brisa::kQuickDLErrorRedirect;
-    case ERROR_WINHTTP_INVALID_URL:
-    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-      return Brisa::kQuickDLErrorBadAddress;
-    case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-      return Brisa::kQuickDLErrorSecure;
-    default:
-      return Brisa::kQuickDLErrorConnect;
-  }
-}
+// The engine reports the client's codes as they are.
+static_assert(Brisa::kQuickDLErrorConnect == VexoHttp::kHttpErrorConnect &&
+                  Brisa::kQuickDLErrorBadAddress == VexoHttp::kHttpErrorBadAddress &&
+                  Brisa::kQuickDLErrorRedirect == VexoHttp::kHttpErrorRedirect &&
+                  Brisa::kQuickDLErrorIncomplete == VexoHttp::kHttpErrorIncomplete &&
+                  Brisa::kQuickDLErrorWriteFile == VexoHttp::kHttpErrorWriteFile &&
+                  Brisa::kQuickDLErrorStopped == VexoHttp::kHttpErrorStopped &&
+                  Brisa::kQuickDLErrorTimeout == VexoHttp::kHttpErrorTimeout &&
+                  Brisa::kQuickDLErrorHttpStatus == VexoHttp::kHttpErrorHttpStatus &&
+                  Brisa::kQuickDLErrorFileExists == VexoHttp::kHttpErrorFileExists &&
+                  Brisa::kQuickDLErrorSecure == VexoHttp::kHttpErrorSecure &&
+                  Brisa::kQuickDLErrorBadAnswer == VexoHttp::kHttpErrorBadAnswer &&
+                  Brisa::kQuickDLErrorTooSlow == VexoHttp::kHttpErrorTooSlow,
+              "quick engine codes are the client's");
+
+DWORD ClampToDword(ULONGLONG value) { return static_cast<DWORD>(std::min<ULONGLONG>(value, MAXDWORD)); }
 
 struct Task {
   DWORD id = Brisa::kInvalidDLTaskId;
   std::wstring url;
   std::wstring localPath;
   bool replaceExisting = true;
-  DWORD timeoutMs = kDefaultTimeoutMs;
+  DWORD timeoutMs = 0;  // 0: the settings' limits alone
   bool stopped = false;
 };
 
@@ -113,19 +76,17 @@ struct Task {
 // or while the worker is blocked on the network cannot pull it away.
 class EngineCore {
  public:
+  explicit EngineCore(const VexoHttp::DownloadLimits& limits) : m_limits(limits) {}
   ~EngineCore() = default;
 
-  bool Open() {
+  void Open() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_session.get() != nullptr) return true;
-    m_session.reset(WinHttpOpen(L"VexoQuickDL/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                WINHTTP_NO_PROXY_BYPASS, 0));
-    return m_session.get() != nullptr;
+    m_open = true;
   }
 
   DWORD Enqueue(Task task) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_shutdown || m_session.get() == nullptr) return Brisa::kInvalidDLTaskId;
+    if (m_shutdown || !m_open) return Brisa::kInvalidDLTaskId;
     if (m_nextId == Brisa::kInvalidDLTaskId) m_nextId = 1;
     task.id = m_nextId++;
     m_queue.push_back(std::move(task));
@@ -214,88 +175,26 @@ class EngineCore {
 
   // 0 on success, else the task's error code.
   DWORD Download(const Task& task) {
-    URL_COMPONENTS parts = {};
-    parts.dwStructSize = sizeof(parts);
-    parts.dwHostNameLength = static_cast<DWORD>(-1);
-    parts.dwUrlPathLength = static_cast<DWORD>(-1);
-    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    parts.dwSchemeLength = static_cast<DWORD>(-1);
-    if (task.url.empty() || !WinHttpCrackUrl(task.url.c_str(), 0, 0, &parts) ||
-        (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) ||
-        parts.dwHostNameLength == 0)
-      return Brisa::kQuickDLErrorBadAddress;
-    if (!task.replaceExisting && GetFileAttributesW(task.localPath.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return Brisa::kQuickDLErrorFileExists;
-
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
-    object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (object.empty()) object = L"/";
-    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-
-    ScopedInternetHandle connection(WinHttpConnect(m_session.get(), host.c_str(), parts.nPort, 0));
-    if (connection.get() == nullptr) return ErrorFromWinHttp(GetLastError());
-    // The address arrives percent-encoded: send it as it is.
-    ScopedInternetHandle request(WinHttpOpenRequest(
-        connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-        WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY | (secure ? WINHTTP_FLAG_SECURE : 0)));
-    if (request.get() == nullptr) return ErrorFromWinHttp(GetLastError());
-    const int timeout = static_cast<int>(task.timeoutMs);
-    WinHttpSetTimeouts(request.get(), timeout, timeout, timeout, timeout);
-    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(request.get(), nullptr))
-      return ErrorFromWinHttp(GetLastError());
+    VexoHttp::DownloadRequest request;
+    request.url = task.url;
+    request.targetPath = task.localPath;
+    request.partPath = PartialPathFor(task);
+    request.replaceExisting = task.replaceExisting;
+    request.limits = LimitsForTask(m_limits, task.timeoutMs);
+    request.stop = &m_stopRunning;
+    // The start, then at most every 200 ms; the end is sent below.
+    bool started = false;
+    DWORD lastProgress = 0;
+    request.progress = [&](ULONGLONG received, ULONGLONG total) {
+      if (started && GetTickCount() - lastProgress < kProgressIntervalMs) return;
+      started = true;
+      lastProgress = GetTickCount();
+      NotifyProgress(task.id, ClampToDword(total), ClampToDword(received));
+    };
+    const VexoHttp::DownloadResult result = VexoHttp::Download(request);
     if (StopRequested()) return Brisa::kQuickDLErrorStopped;
-
-    DWORD status = 0;
-    DWORD size = sizeof(status);
-    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-      return Brisa::kQuickDLErrorConnect;
-    if (status >= 400) return status;
-    if (status < 200 || status >= 300) return Brisa::kQuickDLErrorHttpStatus;
-
-    wchar_t lengthText[32] = {};
-    size = sizeof(lengthText) - sizeof(wchar_t);
-    long long expected = -1;
-    if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, lengthText,
-                            &size, WINHTTP_NO_HEADER_INDEX))
-      expected = _wtoi64(lengthText);
-    const DWORD total = expected < 0 ? 0 : static_cast<DWORD>(std::min<long long>(expected, MAXDWORD));
-
-    PartialFile partial(PartialPathFor(task));
-    if (!partial.Create()) return Brisa::kQuickDLErrorWriteFile;
-    std::vector<BYTE> block(kReadBlockBytes);
-    long long received = 0;
-    DWORD lastProgress = GetTickCount();
-    NotifyProgress(task.id, total, 0);
-    for (;;) {
-      if (StopRequested()) return Brisa::kQuickDLErrorStopped;
-      // Asking what has arrived first keeps each read short, so a stop
-      // request is seen between the server's chunks.
-      DWORD available = 0;
-      DWORD read = 0;
-      if (!WinHttpQueryDataAvailable(request.get(), &available) ||
-          (available != 0 &&
-           !WinHttpReadData(request.get(), block.data(), std::min<DWORD>(available, kReadBlockBytes), &read))) {
-        const DWORD error = GetLastError();
-        return StopRequested() ? Brisa::kQuickDLErrorStopped
-                               : error == ERROR_WINHTTP_TIMEOUT ? Brisa::kQuickDLErrorTimeout
-                                                                : Brisa::kQuickDLErrorIncomplete;
-      }
-      if (read == 0) break;
-      if (!partial.Write(block.data(), read)) return Brisa::kQuickDLErrorWriteFile;
-      received += read;
-      if (GetTickCount() - lastProgress >= kProgressIntervalMs) {
-        lastProgress = GetTickCount();
-        NotifyProgress(task.id, total, static_cast<DWORD>(std::min<long long>(received, MAXDWORD)));
-      }
-    }
-    if (StopRequested()) return Brisa::kQuickDLErrorStopped;
-    if (expected >= 0 && received != expected) return Brisa::kQuickDLErrorIncomplete;
-    NotifyProgress(task.id, total == 0 ? static_cast<DWORD>(std::min<long long>(received, MAXDWORD)) : total,
-                   static_cast<DWORD>(std::min<long long>(received, MAXDWORD)));
-    if (!partial.CommitTo(task.localPath, task.replaceExisting)) return Brisa::kQuickDLErrorWriteFile;
+    if (result.error != VexoHttp::kHttpOk) return result.error;
+    NotifyProgress(task.id, ClampToDword(result.bytes), ClampToDword(result.bytes));
     return 0;
   }
 
@@ -317,7 +216,8 @@ class EngineCore {
   DWORD m_runningId = 0;
   std::atomic<bool> m_stopRunning{false};
   bool m_shutdown = false;
-  ScopedInternetHandle m_session;
+  bool m_open = false;
+  const VexoHttp::DownloadLimits m_limits;
 
   std::recursive_mutex m_sinkMutex;  // held while sinks are called
   std::vector<IDownloadAndUpdateEvent*> m_sinks;
@@ -331,7 +231,9 @@ DWORD WINAPI WorkerMain(void* parameter) {
 
 class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
  public:
-  QuickDLEngine() : m_core(std::make_shared<EngineCore>()) {}
+  // The [Download] limits of the registry file the request names.
+  explicit QuickDLEngine(const wchar_t* registryPath)
+      : m_core(std::make_shared<EngineCore>(ReadDownloadLimits(registryPath))) {}
   ~QuickDLEngine() override {
     m_core->Shutdown();
     if (!m_worker.valid()) return;
@@ -357,10 +259,7 @@ class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
 
   BOOL Start() override {
     if (m_worker.valid()) return TRUE;
-    if (!m_core->Open()) {
-      FactoryLog(kFactoryLogError, L"[QuickDLEngine::Start] WinHttpOpen failed (error %lu)", GetLastError());
-      return FALSE;
-    }
+    m_core->Open();
     auto reference = std::make_unique<std::shared_ptr<EngineCore>>(m_core);
     m_worker.reset(CreateThread(nullptr, 0, WorkerMain, reference.get(), 0, &m_workerId));
     if (!m_worker.valid()) {
@@ -379,8 +278,13 @@ class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
     task.url = Utf8ToWide(url);
     task.localPath = Utf8ToWide(localPath);
     task.replaceExisting = replaceExisting != 0;
-    if (timeoutSeconds != 0) task.timeoutMs = timeoutSeconds * 1000;
+    task.timeoutMs = std::min<DWORD>(timeoutSeconds, 24 * 3600) * 1000;
     if (task.localPath.empty()) return Brisa::kInvalidDLTaskId;
+    if (Brisa::PathNamesDosDevice(task.localPath)) {
+      FactoryLog(kFactoryLogError, L"[QuickDLEngine::CreateTask] local path refused (a DOS device name): %s",
+                 task.localPath.c_str());
+      return Brisa::kInvalidDLTaskId;
+    }
     return m_core->Enqueue(std::move(task));
   }
 

@@ -13,13 +13,16 @@ enum : DWORD {
   kQuickDLErrorConnect = 1001,      // the server cannot be reached, or the connection broke
   kQuickDLErrorBadAddress = 1002,   // the address cannot be parsed (not http/https)
   kQuickDLErrorRedirect = 1003,     // too many redirects, or a redirect without a target
-  kQuickDLErrorIncomplete = 1004,   // the body ended before its announced length
+  kQuickDLErrorIncomplete = 1004,   // the body ended before its framing said it was complete
   kQuickDLErrorWriteFile = 1005,    // the local file cannot be created, written or moved into place
   kQuickDLErrorStopped = 1006,      // StopTask ended the task
-  kQuickDLErrorTimeout = 1007,      // the server stopped answering
+  kQuickDLErrorTimeout = 1007,      // no connection, or no answer, within the time limits
   kQuickDLErrorHttpStatus = 1008,   // an answer that is not an error status nor success (1xx, 3xx)
   kQuickDLErrorFileExists = 1009,   // the local path exists and replacing was not asked for
   kQuickDLErrorSecure = 1010,       // the TLS handshake failed or the server's certificate was refused
+  kQuickDLErrorBadAnswer = 1011,    // the answer's framing is unusable (a Content-Length that is not one
+                                    // number or disagrees with another, a malformed chunk, an unknown coding)
+  kQuickDLErrorTooSlow = 1012,      // fewer than the low-speed bytes arrived in the low-speed time
 };
 
 // The framework's quick download engine (component id 1552). Its second base,
@@ -36,8 +39,10 @@ struct IQuickDLEngine : IComponent, IEventProducer {
   // `localPath` (UTF-8). The body goes to a temporary file beside the local
   // path, which replaces the local path only once the download is complete,
   // so a failed task leaves no file there. `replaceExisting` 0 refuses a local
-  // path that already exists. `timeoutSeconds` 0 means 30 s without data.
-  // Answers the task id, kInvalidDLTaskId when no task was started.
+  // path that already exists. `timeoutSeconds` nonzero bounds the connect
+  // and first-byte limits and the low-speed time; 0 keeps the engine's
+  // settings. Answers the task id, kInvalidDLTaskId when no task was started
+  // (no Start, no address, an empty local path or one naming a DOS device).
   virtual DWORD CreateTask(const char* url, const char* localPath, DWORD reserved1, BOOL replaceExisting,
                            DWORD timeoutSeconds, DWORD reserved4, DWORD reserved5) = 0;
   // slot 11: ends the task; a running task then reports kQuickDLErrorStopped.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HostileServerCases.h"
 #include "HttpServer.h"
 #include "StandInFixture.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
@@ -109,10 +110,18 @@ class QuickDLEngineTest : public ::testing::Test {
 
   Brisa::IEventProducer* Producer() { return static_cast<Brisa::IEventProducer*>(m_engine.get()); }
 
-  DWORD Start(const std::string& pathOrUrl, const std::wstring& local, BOOL replace = TRUE) {
+  DWORD Start(const std::string& pathOrUrl, const std::wstring& local, BOOL replace = TRUE, DWORD timeoutSeconds = 0) {
     const std::string url = pathOrUrl[0] == '/' ? m_server.BaseUrlA() + pathOrUrl : pathOrUrl;
     const std::string localPath = ToUtf8(m_folder.Child(L"out\\" + local));
-    return m_engine->CreateTask(url.c_str(), localPath.c_str(), 0, replace, 0, 0, 0);
+    return m_engine->CreateTask(url.c_str(), localPath.c_str(), 0, replace, timeoutSeconds, 0, 0);
+  }
+  // Waits until the server has seen a request for `path`.
+  bool WaitRequested(const std::string& path) {
+    for (int i = 0; i < 500; ++i) {
+      if (m_server.RequestCount(path) > 0) return true;
+      Sleep(10);
+    }
+    return false;
   }
 
   // Events come from one worker in task order: once a later task has ended,
@@ -281,6 +290,80 @@ TEST_F(QuickDLEngineTest, RemovedSinksHearNothingAndOtherSinksStillDo) {
   EXPECT_EQ(other.WaitEnd(task), 0u);
   EXPECT_TRUE(m_sink.Events().empty());
   EXPECT_EQ(Producer()->RemoveEventSink(static_cast<Brisa::IEvent*>(&other)), 1);
+}
+
+// Every hostile answer ends the task within its one-second limits with its
+// code; the file at the local path stays as it was and nothing is left beside it.
+class QuickDLHostileServerTest : public QuickDLEngineTest,
+                                 public ::testing::WithParamInterface<HostileServer::Case> {};
+
+TEST_P(QuickDLHostileServerTest, EndsInTimeWithItsCodeAndKeepsTheFile) {
+  const std::wstring existing = m_folder.Write(L"out\\game.pak", "old content");
+  GetParam().arrange(m_server, "/data.bin");
+  const ULONGLONG start = GetTickCount64();
+  const DWORD task = Start("/data.bin", L"game.pak", TRUE, 1);
+  ASSERT_NE(task, Brisa::kInvalidDLTaskId);
+  EXPECT_EQ(m_sink.WaitEnd(task, 5000), GetParam().code);
+  EXPECT_LT(GetTickCount64() - start, 3000u);
+  ExpectEndedOnce(task);
+  EXPECT_EQ(ReadFileBytes(existing), "old content");
+  EXPECT_EQ(OutFiles(), L"game.pak");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, QuickDLHostileServerTest, ::testing::ValuesIn(HostileServer::kCases),
+                         HostileServer::CaseName);
+
+// With no timeout of its own a task runs under the default limits (minutes);
+// StopTask and a release still end it within a second.
+TEST_F(QuickDLEngineTest, StopTaskEndsAStalledTaskWithinASecond) {
+  HostileServer::SetFault(m_server, "/data.bin", [](Fault& f) { f.neverAnswer = true; });
+  const DWORD task = Start("/data.bin", L"x.bin");
+  ASSERT_TRUE(WaitRequested("/data.bin"));
+  const ULONGLONG stoppedAt = GetTickCount64();
+  m_engine->StopTask(task);
+  EXPECT_EQ(m_sink.WaitEnd(task, 5000), Brisa::kQuickDLErrorStopped);
+  EXPECT_LT(GetTickCount64() - stoppedAt, 1000u);
+  EXPECT_EQ(OutFiles(), L"");
+}
+
+TEST_F(QuickDLEngineTest, ReleaseEndsAStalledTaskWithinASecond) {
+  HostileServer::SetFault(m_server, "/data.bin", [](Fault& f) { f.headByteDelayMs = 200; });
+  Start("/data.bin", L"x.bin");
+  ASSERT_TRUE(WaitRequested("/data.bin"));
+  const ULONGLONG releasedAt = GetTickCount64();
+  m_engine.reset();
+  EXPECT_LT(GetTickCount64() - releasedAt, 1000u);
+  EXPECT_EQ(OutFiles(), L"");
+}
+
+TEST_F(QuickDLEngineTest, LocalPathsNamingADeviceStartNoTask) {
+  for (const wchar_t* name : {L"COM1", L"aux", L"LPT1.bin", L"sub\\com2.log"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Start("/data.bin", name), Brisa::kInvalidDLTaskId);
+  }
+  EXPECT_EQ(m_server.TotalRequests(), 0);
+}
+
+// The [Download] settings of the registry file bound every task.
+TEST(QuickDLEngineSettings, TheRegistryFilesLimitsApplyToTasksWithoutATimeout) {
+  TempDirectory folder;
+  const std::wstring registry = folder.Write(L"Brisa.ini", "[Download]\r\nFirstByteTimeoutMs=1000\r\n");
+  HttpServer server;
+  HostileServer::SetFault(server, "/x.bin", [](Fault& f) { f.neverAnswer = true; });
+  ASSERT_TRUE(server.Start());
+  auto* engine = static_cast<Brisa::IQuickDLEngine*>(
+      StandInTest::LoadFactory()->CreateComponent(Brisa::IQuickDLEngine::kComponentId, registry.c_str()));
+  ASSERT_NE(engine, nullptr);
+  RecordingSink sink;
+  engine->AddEventSink(static_cast<Brisa::IEvent*>(&sink), 0);
+  ASSERT_TRUE(engine->Start());
+  const std::string local = ToUtf8(folder.Child(L"x.bin"));
+  const ULONGLONG start = GetTickCount64();
+  const DWORD task = engine->CreateTask((server.BaseUrlA() + "/x.bin").c_str(), local.c_str(), 0, 1, 0, 0, 0);
+  EXPECT_EQ(sink.WaitEnd(task, 5000), Brisa::kQuickDLErrorTimeout);
+  EXPECT_LT(GetTickCount64() - start, 3000u);
+  engine->RemoveEventSink(static_cast<Brisa::IEvent*>(&sink));
+  engine->Release(FALSE);
 }
 
 TEST(QuickDLEngineTasks, NoTaskWithoutStartOrWithoutAddresses) {

@@ -110,8 +110,7 @@ DownloadResult Download(const DownloadRequest& request) {
     result.error = kHttpErrorFileExists;
     return result;
   }
-  PartFile part(partPath, request.resume);
-  if ((result.error = part.Open()) != kHttpOk) return result;
+  PartFile part(partPath, request.resume, request.createFoldersBelow);
   TransferClock clock(request.limits, request.stop, request.maxBytesPerSecond, &request.progress);
   const Outcome outcome = Fetch(address, part, clock, request.anySuccessStatus);
   result.httpStatus = outcome.status;

@@ -66,11 +66,15 @@ using ProgressCallback = std::function<void(ULONGLONG received, ULONGLONG total)
 struct DownloadRequest {
   std::wstring url;         // http:// or https://; kept as given, unsafe characters percent-encoded
   std::wstring targetPath;  // the file a complete body replaces
-  std::wstring partPath;    // where the body is written meanwhile; empty: targetPath + ".part"
+  std::wstring partPath;    // where the body is written meanwhile (made once an answer with a body is
+                            // accepted); empty: targetPath + ".part"
   bool resume = false;              // continue an existing part file with a Range request
   bool keepPartOnFailure = false;   // leave the part file for a later resume
   bool replaceExisting = true;      // false: an existing target is kHttpErrorFileExists
   bool anySuccessStatus = true;     // false: only 200 (and 206 for a resume) counts as success
+  // Non-empty: the missing folders of the part path below this folder are
+  // made once an answer with a body is accepted (not for a refused request).
+  std::wstring createFoldersBelow;
   ULONGLONG maxBytesPerSecond = 0;  // 0: unlimited
   DownloadLimits limits;
   // Called on the calling thread: once the answer is accepted, then at most

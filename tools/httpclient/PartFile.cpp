@@ -9,23 +9,42 @@ constexpr size_t kBlockBytes = 1024 * 1024;
 
 }  // namespace
 
-PartFile::PartFile(std::wstring path, bool resume) : m_path(std::move(path)), m_resume(resume) {}
+PartFile::PartFile(std::wstring path, bool resume, std::wstring foldersFrom)
+    : m_path(std::move(path)), m_foldersFrom(std::move(foldersFrom)) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (resume && GetFileAttributesExW(m_path.c_str(), GetFileExInfoStandard, &data) &&
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    m_continueExisting = true;
+    m_held = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+}
 
 PartFile::~PartFile() {
   if (!m_done) Abandon(false);
 }
 
-DWORD PartFile::Open() {
-  m_file.reset(CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           m_resume ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!m_file.valid()) {
-    m_done = true;  // nothing of ours is there to remove
-    return kHttpErrorWriteFile;
+bool PartFile::CreateFolders() const {
+  if (m_foldersFrom.empty() || m_path.size() <= m_foldersFrom.size() + 1) return true;
+  for (size_t cut = m_path.find_first_of(L"\\/", m_foldersFrom.size() + 1); cut != std::wstring::npos;
+       cut = m_path.find_first_of(L"\\/", cut + 1)) {
+    const std::wstring folder = m_path.substr(0, cut);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
+  return true;
+}
+
+DWORD PartFile::Create() {
+  if (m_file.valid()) return kHttpOk;
+  if (!CreateFolders()) return kHttpErrorWriteFile;
+  m_file.reset(CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           m_continueExisting ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!m_file.valid()) return kHttpErrorWriteFile;
+  m_made = true;
   // Only a plain file on a disk is a part file (not a pipe or a device).
   if (GetFileType(m_file.get()) != FILE_TYPE_DISK) {
     m_file.reset();
-    m_done = true;  // not ours to delete
+    m_made = false;  // not ours to remove
+    m_done = true;
     return kHttpErrorLocalPath;
   }
   LARGE_INTEGER size = {};
@@ -39,6 +58,13 @@ DWORD PartFile::Open() {
 
 DWORD PartFile::Restart() {
   m_blockUsed = 0;
+  if (!m_file.valid()) {
+    // The part file to continue is of no use any more.
+    if (m_continueExisting) DeleteFileW(m_path.c_str());
+    m_continueExisting = false;
+    m_held = 0;
+    return kHttpOk;
+  }
   if (m_held == 0) return kHttpOk;
   LARGE_INTEGER start = {};
   if (!SetFilePointerEx(m_file.get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(m_file.get()))
@@ -47,7 +73,15 @@ DWORD PartFile::Restart() {
   return kHttpOk;
 }
 
+DWORD PartFile::Begin(ULONGLONG) {
+  const ULONGLONG expected = m_held;
+  if (DWORD error = Create()) return error;
+  // The range asked for starts where the file ended when the request left.
+  return m_held == expected ? kHttpOk : kHttpErrorWriteFile;
+}
+
 DWORD PartFile::Write(const char* data, size_t size) {
+  if (!m_file.valid()) return kHttpErrorWriteFile;
   while (size > 0) {
     // A block bigger than the buffer goes straight through.
     if (m_blockUsed == 0 && size >= m_block.size()) {
@@ -87,6 +121,10 @@ DWORD PartFile::FlushBlock() {
 }
 
 DWORD PartFile::CommitTo(const std::wstring& target, bool replaceExisting) {
+  if (DWORD error = Create()) {  // an empty body (204) has made no file yet
+    Abandon(false);
+    return error;
+  }
   if (DWORD error = FlushBlock()) {
     Abandon(false);
     return error;
@@ -107,7 +145,9 @@ void PartFile::Abandon(bool keep) {
   m_done = true;
   if (m_file.valid() && keep) FlushBlock();
   m_file.reset();
-  if (!keep || m_held == 0) DeleteFileW(m_path.c_str());
+  // A part file this download never made is removed only when it was the
+  // one to continue (resume without keep); otherwise nothing of ours is there.
+  if ((m_made || m_continueExisting) && (!keep || m_held == 0)) DeleteFileW(m_path.c_str());
 }
 
 }  // namespace VexoHttp

@@ -1,7 +1,8 @@
 #pragma once
-// The file a body is written to before it replaces its target: written in
-// large blocks, kept or removed on failure as the caller asked, and moved
-// over the target only when the body is complete.
+// The file a body is written to before it replaces its target. It is made
+// only once an answer with a body is accepted (a refused request touches no
+// file), written in large blocks, kept or removed on failure as the caller
+// asked, and moved over the target only when the body is complete.
 #include <windows.h>
 
 #include <string>
@@ -15,15 +16,16 @@ namespace VexoHttp {
 class PartFile final : public BodySink {
  public:
   // `resume`: an existing part file is continued, else it is started afresh.
-  PartFile(std::wstring path, bool resume);
+  // `foldersFrom` (may be empty): missing folders of `path` below it are
+  // made when the file is.
+  PartFile(std::wstring path, bool resume, std::wstring foldersFrom);
   ~PartFile() override;  // a part file neither committed nor kept is removed
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
-  DWORD Open();
   ULONGLONG held() const override { return m_held; }
   DWORD Restart() override;
-  DWORD Begin(ULONGLONG) override { return kHttpOk; }
+  DWORD Begin(ULONGLONG total) override;
   DWORD Write(const char* data, size_t size) override;
 
   // Moves the complete body over `target`: kHttpOk, kHttpErrorFileExists or kHttpErrorWriteFile.
@@ -32,14 +34,18 @@ class PartFile final : public BodySink {
   void Abandon(bool keep);
 
  private:
+  DWORD Create();
   DWORD FlushBlock();
+  bool CreateFolders() const;
 
   std::wstring m_path;
-  bool m_resume;
+  std::wstring m_foldersFrom;
+  bool m_continueExisting = false;  // the next Create keeps what the file holds
   Brisa::ScopedHandle m_file;
   std::vector<char> m_block;
   size_t m_blockUsed = 0;
   ULONGLONG m_held = 0;
+  bool m_made = false;  // this download made or opened the file
   bool m_done = false;
 };
 

@@ -509,7 +509,10 @@ bool HttpServer::SendChunked(SOCKET socket, const Answer& answer, const Fault& f
 }
 
 bool HttpServer::SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long start, long long length) {
-  const size_t chunkSize = std::max<DWORD>(fault.chunkSize, 1);
+  // Unpaced bodies go in large blocks: the server is not what a download measures.
+  constexpr size_t kUnpacedBlock = 1024 * 1024;
+  const size_t chunkSize = fault.chunkDelayMs == 0 ? std::max<size_t>(fault.chunkSize, kUnpacedBlock)
+                                                   : std::max<DWORD>(fault.chunkSize, 1);
   Brisa::ScopedHandle file(answer.file.empty()
                                ? INVALID_HANDLE_VALUE
                                : CreateFileW(answer.file.c_str(), GENERIC_READ,

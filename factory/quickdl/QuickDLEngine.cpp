@@ -46,18 +46,19 @@ std::wstring Utf8ToWide(const char* text) {
 }
 
 // The engine reports the client's codes as they are.
-static_assert(Brisa::kQuickDLErrorConnect == VexoHttp::kHttpErrorConnect &&
-                  Brisa::kQuickDLErrorBadAddress == VexoHttp::kHttpErrorBadAddress &&
-                  Brisa::kQuickDLErrorRedirect == VexoHttp::kHttpErrorRedirect &&
-                  Brisa::kQuickDLErrorIncomplete == VexoHttp::kHttpErrorIncomplete &&
-                  Brisa::kQuickDLErrorWriteFile == VexoHttp::kHttpErrorWriteFile &&
-                  Brisa::kQuickDLErrorStopped == VexoHttp::kHttpErrorStopped &&
-                  Brisa::kQuickDLErrorTimeout == VexoHttp::kHttpErrorTimeout &&
-                  Brisa::kQuickDLErrorHttpStatus == VexoHttp::kHttpErrorHttpStatus &&
-                  Brisa::kQuickDLErrorFileExists == VexoHttp::kHttpErrorFileExists &&
-                  Brisa::kQuickDLErrorSecure == VexoHttp::kHttpErrorSecure &&
-                  Brisa::kQuickDLErrorBadAnswer == VexoHttp::kHttpErrorBadAnswer &&
-                  Brisa::kQuickDLErrorTooSlow == VexoHttp::kHttpErrorTooSlow,
+constexpr bool SameCode(DWORD a, DWORD b) { return a == b; }
+static_assert(SameCode(Brisa::kQuickDLErrorConnect, VexoHttp::kHttpErrorConnect) &&
+              SameCode(Brisa::kQuickDLErrorBadAddress, VexoHttp::kHttpErrorBadAddress) &&
+              SameCode(Brisa::kQuickDLErrorRedirect, VexoHttp::kHttpErrorRedirect) &&
+              SameCode(Brisa::kQuickDLErrorIncomplete, VexoHttp::kHttpErrorIncomplete) &&
+              SameCode(Brisa::kQuickDLErrorWriteFile, VexoHttp::kHttpErrorWriteFile) &&
+              SameCode(Brisa::kQuickDLErrorStopped, VexoHttp::kHttpErrorStopped) &&
+              SameCode(Brisa::kQuickDLErrorTimeout, VexoHttp::kHttpErrorTimeout) &&
+              SameCode(Brisa::kQuickDLErrorHttpStatus, VexoHttp::kHttpErrorHttpStatus) &&
+              SameCode(Brisa::kQuickDLErrorFileExists, VexoHttp::kHttpErrorFileExists) &&
+              SameCode(Brisa::kQuickDLErrorSecure, VexoHttp::kHttpErrorSecure) &&
+              SameCode(Brisa::kQuickDLErrorBadAnswer, VexoHttp::kHttpErrorBadAnswer) &&
+              SameCode(Brisa::kQuickDLErrorTooSlow, VexoHttp::kHttpErrorTooSlow),
               "quick engine codes are the client's");
 
 DWORD ClampToDword(ULONGLONG value) { return static_cast<DWORD>(std::min<ULONGLONG>(value, MAXDWORD)); }

@@ -1,5 +1,6 @@
 // Stand-in download engine (id 148): one worker thread per task downloads
-// what the task's configuration record names and reports to the sinks.
+// what the task's configuration record names through the shared client and
+// reports to the sinks. A release ends running tasks within a second.
 #include <windows.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "core/FactoryLog.h"
 #include "core/StandIn.h"
+#include "downloadconfig/DownloadSettings.h"
 #include "downloadengine/DownloadTask.h"
 #include "interfaces/IDownloadEngine.h"
 
@@ -66,6 +68,8 @@ struct Task {
 
 class CDownloadEngine final : public TStandIn<Brisa::IDownloadEngine> {
  public:
+  // The [Download] limits of the registry file the request names.
+  explicit CDownloadEngine(const wchar_t* registryPath) : m_limits(ReadDownloadLimits(registryPath)) {}
   ~CDownloadEngine() override {
     m_stopping = true;
     for (auto& task : m_tasks)
@@ -108,6 +112,7 @@ class CDownloadEngine final : public TStandIn<Brisa::IDownloadEngine> {
       FactoryLog(kFactoryLogError, L"[DownloadEngine] task key %lu: %s: no task", taskKey, fault);
       return -1;
     }
+    task->request.limits = LimitsForTask(m_limits, task->request.timeoutMs);
     task->id = m_nextTaskId++;
     task->key = taskKey;
     Task* running = task.get();
@@ -181,6 +186,7 @@ class CDownloadEngine final : public TStandIn<Brisa::IDownloadEngine> {
   std::vector<std::unique_ptr<Task>> m_tasks;
   int m_nextTaskId = 0;
   std::atomic<bool> m_stopping{false};
+  const VexoHttp::DownloadLimits m_limits;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interfaces/ComponentIds.h"
+#include "util/DosDeviceName.h"
 #include "util/FixedBuffer.h"
 #include "util/TextConvert.h"
 
@@ -65,6 +66,11 @@ int CDownloadwrapper::StartDownload(const wchar_t* address, const wchar_t* secon
   }
   if (m_pEventSink == nullptr) {
     LogError(L"[CDownloadwrapper::StartDownload]no event sink set");
+    return 0;
+  }
+  // The text names the local file: a device name there would write to the device.
+  if (secondText != nullptr && PathNamesDosDevice(secondText)) {
+    LogError(L"[CDownloadwrapper::StartDownload]local name refused, it names a DOS device: %s", secondText);
     return 0;
   }
   m_pDownloadEngine->PrepareEngine(L"");

@@ -16,13 +16,13 @@ enum : DWORD {
   kQuickDLErrorIncomplete = 1004,   // the body ended before its framing said it was complete
   kQuickDLErrorWriteFile = 1005,    // the local file cannot be created, written or moved into place
   kQuickDLErrorStopped = 1006,      // StopTask ended the task
-  kQuickDLErrorTimeout = 1007,      // no connection, or no answer, within the time limits
+  kQuickDLErrorTimeout = 1007,      // no connection or answer in time, or nothing for the low-speed time
   kQuickDLErrorHttpStatus = 1008,   // an answer that is not an error status nor success (1xx, 3xx)
   kQuickDLErrorFileExists = 1009,   // the local path exists and replacing was not asked for
   kQuickDLErrorSecure = 1010,       // the TLS handshake failed or the server's certificate was refused
   kQuickDLErrorBadAnswer = 1011,    // the answer's framing is unusable (a Content-Length that is not one
                                     // number or disagrees with another, a malformed chunk, an unknown coding)
-  kQuickDLErrorTooSlow = 1012,      // fewer than the low-speed bytes arrived in the low-speed time
+  kQuickDLErrorTooSlow = 1012,      // some, but fewer than the low-speed bytes, in the low-speed time
 };
 
 // The framework's quick download engine (component id 1552). Its second base,

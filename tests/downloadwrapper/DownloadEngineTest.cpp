@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CoreModule.h"
+#include "HostileServerCases.h"
 #include "HttpServer.h"
 #include "StandInFixture.h"
 #include "interfaces/IDownloadConfig.h"
@@ -213,6 +214,14 @@ TEST_F(RealDownload, TextThatLeavesTheDownloadFolderStartsNoTask) {
   EXPECT_TRUE(sink.Events().empty());
 }
 
+TEST_F(RealDownload, LocalNamesThatAreDevicesStartNoTask) {
+  server.AddRoute("/files/COM1", PatternBytes(100, 6));
+  for (const wchar_t* text : {L"COM1", L"aux", L"LPT1.bin", L"sub\\com2.log", L"nul.txt"})
+    EXPECT_EQ(Start("/files/COM1", text), 0) << text;
+  EXPECT_EQ(server.TotalRequests(), 0);
+  EXPECT_TRUE(sink.Events().empty());
+}
+
 TEST_F(RealDownload, UnreachableServerFailsWithConnect) {
   const std::wstring address = server.Url("/files/game.pak");
   server.Stop();
@@ -367,6 +376,52 @@ TEST_F(DownloadEngineStandIn, TimeoutFromTheRecordEndsAStalledTask) {
   const int task = Create(1);
   ASSERT_GE(task, 0);
   EXPECT_EQ(sink.WaitEnd(task), static_cast<DWORD>(Brisa::kDownloadErrorTimeout));
+  EXPECT_EQ(folder.ListNames(), L"");
+}
+
+// Every hostile answer ends the task within the record's one-second timeout
+// with its code, after OnTaskStart; the installed file stays as it was and
+// nothing is left beside it.
+class DownloadEngineHostileServer : public DownloadEngineStandIn,
+                                    public ::testing::WithParamInterface<HostileServer::Case> {};
+
+TEST_P(DownloadEngineHostileServer, EndsInTimeWithItsCodeAndKeepsTheFile) {
+  server.AddRoute("/files/game.pak", PatternBytes(300000, 10));
+  folder.Write(L"game.pak", "the installed file");
+  GetParam().arrange(server, "/files/game.pak");
+  DownloadConfigRecord record = ValidRecord(server.Port(), L"game.pak");
+  record.dwTimeoutMs = 1000;
+  ASSERT_EQ(config->LoadConfigRecord(&record, L""), 1);
+  ASSERT_EQ(engine->SetTaskConfig(1, config.get()), 1);
+  const ULONGLONG start = GetTickCount64();
+  const int task = Create(1);
+  ASSERT_GE(task, 0);
+  EXPECT_EQ(sink.WaitEnd(task), GetParam().code);
+  EXPECT_LT(GetTickCount64() - start, 3000u);
+  EXPECT_EQ(sink.Story(task).front(), 'B');
+  EXPECT_EQ(sink.Story(task).back(), 'F');
+  EXPECT_EQ(ReadFileBytes(folder.Child(L"game.pak")), "the installed file");
+  EXPECT_EQ(folder.ListNames(), L"game.pak");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadEngineHostileServer, ::testing::ValuesIn(HostileServer::kCases),
+                         HostileServer::CaseName);
+
+// A record without a timeout runs under the default limits (minutes); the
+// release still ends the stalled task within a second.
+TEST_F(DownloadEngineStandIn, ReleaseEndsAStalledTaskWithinASecond) {
+  HostileServer::SetFault(server, "/files/stall.bin", [](Fault& f) { f.neverAnswer = true; });
+  DownloadConfigRecord record = ValidRecord(server.Port(), L"stall.bin");
+  record.dwTimeoutMs = 0;
+  ASSERT_EQ(config->LoadConfigRecord(&record, L""), 1);
+  ASSERT_EQ(engine->SetTaskConfig(1, config.get()), 1);
+  ASSERT_GE(Create(1), 0);
+  for (int i = 0; i < 500 && server.RequestCount("/files/stall.bin") == 0; ++i) Sleep(10);
+  ASSERT_EQ(server.RequestCount("/files/stall.bin"), 1);
+  static_cast<Brisa::IEventProducer*>(engine.get())->RemoveEventSink(&sink);
+  const ULONGLONG releasedAt = GetTickCount64();
+  engine.reset();
+  EXPECT_LT(GetTickCount64() - releasedAt, 1000u);
   EXPECT_EQ(folder.ListNames(), L"");
 }
 

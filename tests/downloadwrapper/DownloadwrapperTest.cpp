@@ -242,6 +242,20 @@ TEST_F(Downloadwrapper, WithoutAnEngineNothingElseIsAsked) {
   EXPECT_EQ(factory.Take(), L"CreateComponent 148 refused\n");
 }
 
+TEST_F(Downloadwrapper, LocalNamesThatAreDevicesAreRefusedBeforeTheEngineIsAsked) {
+  wrapper->SetDownloadEventSink(&sink);
+  factory.Take();
+  for (const wchar_t* text : {L"COM1", L"aux", L"LPT1.bin", L"sub\\com2.log", L"dir/CON.txt"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(wrapper->StartDownload(L"http://hx/d/f", text, 1, 2), 0);
+    const std::wstring calls = factory.Take();
+    EXPECT_TRUE(calls.empty() || calls == L"CreateComponent 148\n") << calls;  // the engine is only obtained
+  }
+  EXPECT_NE(factory.Log().find(L"local name refused, it names a DOS device: sub\\com2.log"), std::wstring::npos)
+      << factory.Log();
+  EXPECT_EQ(wrapper->StartDownload(L"http://hx/d/f", L"COM10.bin", 1, 2), 1) << "not a device";
+}
+
 TEST_F(Downloadwrapper, SingletonSurvivesAPlainReleaseAndAForcedOneEndsIt) {
   wrapper->SetDownloadEventSink(&sink);
   ASSERT_EQ(wrapper->StartDownload(L"http://hx/d/f", L"f", 1, 2), 1);

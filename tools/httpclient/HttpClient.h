@@ -31,13 +31,14 @@ enum : DWORD {
   kHttpErrorIncomplete = 1004,   // the body ended before its framing said it was complete
   kHttpErrorWriteFile = 1005,    // the part file cannot be created or written, or not moved into place
   kHttpErrorStopped = 1006,      // the stop flag ended the transfer
-  kHttpErrorTimeout = 1007,      // no connection within the connect limit, or no answer within the first-byte limit
+  kHttpErrorTimeout = 1007,      // no connection within the connect limit, no answer within the first-byte
+                                 // limit, or nothing at all for the low-speed time
   kHttpErrorHttpStatus = 1008,   // a final answer that is neither success nor an error status (1xx, 3xx)
   kHttpErrorFileExists = 1009,   // the target exists and replacing it was not asked for
   kHttpErrorSecure = 1010,       // the TLS handshake failed or the server's certificate was refused
   kHttpErrorBadAnswer = 1011,    // unusable framing: a bad or contradictory Content-Length, a malformed chunk,
                                  // an unknown transfer coding, an oversized or malformed head
-  kHttpErrorTooSlow = 1012,      // fewer than the low-speed bytes arrived in the low-speed time
+  kHttpErrorTooSlow = 1012,      // something, but fewer than the low-speed bytes, arrived in the low-speed time
   kHttpErrorLocalPath = 1013,    // the target or part path is empty or names a DOS device (COM1, aux, ...)
   kHttpErrorTooLarge = 1014,     // the body is larger than the caller's bound (FetchToMemory)
 };

@@ -47,7 +47,12 @@ void TransferClock::StartRequest() {
   m_windowBytes = 0;
 }
 
-void TransferClock::HeadDone() { m_headDone = true; }
+// The head was the first-byte limit's; the low-speed window starts with the body.
+void TransferClock::HeadDone() {
+  m_headDone = true;
+  m_windowStart = GetTickCount64();
+  m_windowBytes = 0;
+}
 
 void TransferClock::StartBody() { m_bodyStart = GetTickCount64(); }
 
@@ -62,6 +67,8 @@ DWORD TransferClock::Check() {
   const ULONGLONG now = GetTickCount64();
   if (!m_headDone && now - m_requestStart >= m_limits.firstByteTimeoutMs) return kHttpErrorTimeout;
   if (now - m_windowStart >= m_lowSpeedMs) {
+    // Nothing at all is a server that stopped answering; a trickle is too slow.
+    if (m_windowBytes == 0) return kHttpErrorTimeout;
     if (m_windowBytes < m_lowSpeedBytes) return kHttpErrorTooSlow;
     m_windowStart = now;
     m_windowBytes = 0;

@@ -141,8 +141,7 @@ Outcome FetchOverWinHttp(const Address& address, BodySink& sink, TransferClock& 
     const DWORD wanted = static_cast<DWORD>(clock.ReadBound(buffer.size()));
     if (!WinHttpReadData(request.get(), buffer.data(), wanted, &read)) {
       const DWORD error = ErrorFromWinHttp(GetLastError());
-      outcome.error = error == kHttpErrorTimeout ? kHttpErrorTooSlow : error;
-      if (outcome.error == kHttpErrorConnect) outcome.error = kHttpErrorIncomplete;
+      outcome.error = error == kHttpErrorConnect ? kHttpErrorIncomplete : error;
       return outcome;
     }
     if (read == 0) break;

@@ -6,13 +6,18 @@
 //     large buffer, one file write per read;
 //   the Winsock ceiling: a plain socket reader, one file write per receive;
 //   the download wrapper's engine: StartDownload to the success event;
-//   the fixer's quick engine (1552): CreateTask to OnDownloadSuccess.
-// Each ratio is curl's time (measured by bench.sh) over the program's.
+//   the fixer's quick engine (1552): CreateTask to OnDownloadSuccess;
+// each engine after a small download of /warm.bin that obtains what it needs.
+// DOWNLOAD_BENCH_VERBOSE=1 prints every run's time to stderr.
+// Each ratio is curl's time (measured by bench.sh) over the program's. Every
+// run starts without its output file (replacing a large file costs time of
+// its own), as curl's runs do.
 #include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cwchar>
 #include <string>
@@ -57,6 +62,7 @@ class OutputFile {
     return m_file.valid() && WriteFile(m_file.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
            written == size;
   }
+  void Close() { m_file.reset(); }
 
  private:
   ScopedHandle m_file;
@@ -64,6 +70,7 @@ class OutputFile {
 
 // Seconds, or a negative number when the body did not arrive whole.
 double WinHttpCeiling(USHORT port, unsigned long long bytes) {
+  DeleteFileW(L"winhttp.bin");
   const double start = Now();
   ScopedInternetHandle session(WinHttpOpen(L"bench", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0));
   ScopedInternetHandle connection(WinHttpConnect(session.get(), L"127.0.0.1", port, 0));
@@ -72,18 +79,21 @@ double WinHttpCeiling(USHORT port, unsigned long long bytes) {
   if (!request || !WinHttpSendRequest(request.get(), nullptr, 0, nullptr, 0, 0, 0) ||
       !WinHttpReceiveResponse(request.get(), nullptr))
     return -1;
-  OutputFile out(L"winhttp.bin");
   std::vector<char> buffer(kCeilingBuffer);
   unsigned long long total = 0;
-  DWORD read = 0;
-  while (WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read) && read > 0) {
-    if (!out.Write(buffer.data(), read)) return -1;
-    total += read;
+  {
+    OutputFile out(L"winhttp.bin");  // closed before the clock stops, as the engines' files are
+    DWORD read = 0;
+    while (WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read) && read > 0) {
+      if (!out.Write(buffer.data(), read)) return -1;
+      total += read;
+    }
   }
   return total == bytes ? Now() - start : -1;
 }
 
 double WinsockCeiling(USHORT port, unsigned long long bytes) {
+  DeleteFileW(L"winsock.bin");
   const double start = Now();
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address = {};
@@ -96,11 +106,11 @@ double WinsockCeiling(USHORT port, unsigned long long bytes) {
     closesocket(s);
     return -1;
   }
-  OutputFile out(L"winsock.bin");
   std::vector<char> buffer(kCeilingBuffer);
   unsigned long long total = 0;
   bool inBody = false;
   std::string head;
+  OutputFile out(L"winsock.bin");
   for (;;) {
     const int got = recv(s, buffer.data(), static_cast<int>(buffer.size()), 0);
     if (got <= 0) break;
@@ -116,6 +126,7 @@ double WinsockCeiling(USHORT port, unsigned long long bytes) {
     total += static_cast<size_t>(got) - from;
   }
   closesocket(s);
+  out.Close();  // before the clock stops, as the engines' files are
   return total == bytes ? Now() - start : -1;
 }
 
@@ -130,6 +141,7 @@ class EngineSink final : public Brisa::IDownloadEngineEvent {
     SetEvent(m_done.get());
   }
   bool Wait() { return WaitForSingleObject(m_done.get(), kWaitMs) == WAIT_OBJECT_0 && m_failure == 0; }
+  void Reset() { ResetEvent(m_done.get()); }
   DWORD failure() const { return m_failure; }
 
  private:
@@ -143,7 +155,12 @@ double WrapperEngine(USHORT port, unsigned long long bytes) {
   if (wrapper == nullptr) return -1;
   EngineSink sink;
   wrapper->SetDownloadEventSink(&sink);
+  // A small download first: the engine and the factory are obtained by then.
+  const std::wstring warm = L"http://127.0.0.1:" + std::to_wstring(port) + L"/warm.bin";
+  if (wrapper->StartDownload(warm.c_str(), L"warm.bin", 1, 1) == 0 || !sink.Wait()) return -1;
+  sink.Reset();
   const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(port) + L"/bench.bin";
+  DeleteFileW(L"bench.bin");
   const double start = Now();
   const bool ok = wrapper->StartDownload(address.c_str(), L"bench.bin", 1, 1) != 0 && sink.Wait();
   const double seconds = Now() - start;
@@ -167,6 +184,7 @@ class QuickSink final : public Brisa::IDownloadAndUpdateEvent {
   void OnUpdateSuccess(DWORD) override {}
   void OnUpdateFail(DWORD, DWORD) override {}
   bool Wait() { return WaitForSingleObject(m_done.get(), kWaitMs) == WAIT_OBJECT_0 && m_failure == 0; }
+  void Reset() { ResetEvent(m_done.get()); }
   DWORD failure() const { return m_failure; }
 
  private:
@@ -183,10 +201,15 @@ double QuickEngine(USHORT port, unsigned long long bytes) {
   QuickSink sink;
   engine->Initialize(L"", 0);
   engine->AddEventSink(&sink, 0);
+  const std::string warm = "http://127.0.0.1:" + std::to_string(port) + "/warm.bin";
+  if (!engine->Start() || engine->CreateTask(warm.c_str(), "warm.bin", 0, 1, 0, 0, 0) == Brisa::kInvalidDLTaskId ||
+      !sink.Wait())
+    return -1;
+  sink.Reset();
   const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/bench.bin";
+  DeleteFileW(L"quick.bin");
   const double start = Now();
-  const bool ok = engine->Start() && engine->CreateTask(address.c_str(), "quick.bin", 0, 1, 0, 0, 0) !=
-                                         Brisa::kInvalidDLTaskId &&
+  const bool ok = engine->CreateTask(address.c_str(), "quick.bin", 0, 1, 0, 0, 0) != Brisa::kInvalidDLTaskId &&
                   sink.Wait();
   const double seconds = Now() - start;
   engine->RemoveEventSink(&sink);
@@ -200,6 +223,7 @@ double Best(Run run) {
   double best = -1;
   for (int i = 0; i < 3; ++i) {
     const double t = run();
+    if (getenv("DOWNLOAD_BENCH_VERBOSE") != nullptr) fprintf(stderr, "  run %.3f s\n", t);
     if (t < 0) return -1;
     if (best < 0 || t < best) best = t;
   }
@@ -236,7 +260,8 @@ int wmain(int argc, wchar_t** argv) {
   const double winsock = Best([&] { return WinsockCeiling(p, bytes); });
   const double wrapper = Best([&] { return WrapperEngine(p, bytes); });
   const double quick = Best([&] { return QuickEngine(p, bytes); });
-  for (const wchar_t* file : {L"winhttp.bin", L"winsock.bin", L"bench.bin", L"quick.bin"}) DeleteFileW(file);
+  for (const wchar_t* file : {L"winhttp.bin", L"winsock.bin", L"bench.bin", L"warm.bin", L"quick.bin"})
+    DeleteFileW(file);
 
   printf("download-mb: %llu\n", bytes >> 20);
   printf("curl-seconds: %.3f (%.0f MB/s)\n", curlSeconds, bytes / curlSeconds / 1e6);

@@ -24,6 +24,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/served" "$work/out"
 head -c "$bytes" /dev/urandom >"$work/served/bench.bin"
+head -c 1000 /dev/urandom >"$work/served/warm.bin"
 cat "$work/served/bench.bin" >/dev/null  # warm the page cache
 
 winpath() { echo "Z:${1//\//\\}"; }
@@ -39,6 +40,7 @@ done
 
 best=
 for _ in 1 2 3 4; do  # the first run warms the server
+  rm -f "$work/out/curl.bin"
   t=$(curl -s -o "$work/out/curl.bin" -w '%{time_total}' "http://127.0.0.1:$port/bench.bin") || exit 1
   [ "$(stat -c %s "$work/out/curl.bin")" = "$bytes" ] || { echo "download-bench: curl got a short body"; exit 1; }
   best=$(echo "$t ${best:-$t}" | awk '{print ($1 < $2) ? $1 : $2}')

@@ -6,6 +6,7 @@ namespace VexoHttp {
 namespace {
 
 constexpr size_t kBlockBytes = 1024 * 1024;
+constexpr size_t kDirectBytes = 256 * 1024;
 
 }  // namespace
 
@@ -83,16 +84,13 @@ DWORD PartFile::Begin(ULONGLONG) {
 DWORD PartFile::Write(const char* data, size_t size) {
   if (!m_file.valid()) return kHttpErrorWriteFile;
   while (size > 0) {
-    // A block bigger than the buffer goes straight through.
-    if (m_blockUsed == 0 && size >= m_block.size()) {
-      const size_t direct = size - size % m_block.size();
+    // A large piece goes straight to the file; small ones are gathered first.
+    if (m_blockUsed == 0 && size >= kDirectBytes) {
       DWORD written = 0;
-      if (!WriteFile(m_file.get(), data, static_cast<DWORD>(direct), &written, nullptr) || written != direct)
+      if (!WriteFile(m_file.get(), data, static_cast<DWORD>(size), &written, nullptr) || written != size)
         return kHttpErrorWriteFile;
-      m_held += direct;
-      data += direct;
-      size -= direct;
-      continue;
+      m_held += size;
+      return kHttpOk;
     }
     const size_t take = std::min(size, m_block.size() - m_blockUsed);
     memcpy(m_block.data() + m_blockUsed, data, take);

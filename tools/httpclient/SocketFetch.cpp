@@ -13,7 +13,7 @@
 namespace VexoHttp {
 namespace {
 
-constexpr size_t kReceiveBytes = 1024 * 1024;
+constexpr size_t kReceiveBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxHeadBytes = 64 * 1024;
 
 class WinsockSession {

@@ -1,7 +1,8 @@
 // "download URL FILE": downloads through the module's download wrapper and
 // the framework's download engine, with a progress bar from the engine's
 // events. FILE names the file below the address's folder and is written to
-// the current directory. Exit code 0 on success, 1 on failure.
+// the current directory. Exit code 0 when the whole file was saved; 1 with
+// the reason in words when it failed or could not be started.
 #include <windows.h>
 
 #include <atomic>
@@ -11,8 +12,10 @@
 #include "Command.h"
 #include "CoreModule.h"
 #include "DownloadCommand.h"
+#include "HttpClient.h"
 #include "interfaces/IDownloadEngine.h"
 #include "interfaces/IDownloadWrapper.h"
+#include "util/DosDeviceName.h"
 #include "util/ScopedHandle.h"
 
 namespace {
@@ -81,9 +84,51 @@ void WaitWithProgress(const ProgressSink& sink) {
   fwprintf(stdout, L"\n");
 }
 
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+  return _wcsnicmp(text.c_str(), prefix, wcslen(prefix)) == 0;
+}
+
+// Why the engine would refuse the address, or null: it needs the scheme, a
+// host and the folder the file lies in.
+const wchar_t* AddressFault(const std::wstring& address) {
+  size_t host = 0;
+  if (StartsWithNoCase(address, L"http://")) host = 7;
+  else if (StartsWithNoCase(address, L"https://")) host = 8;
+  else return L"is not an http:// or https:// address";
+  const size_t slash = address.find(L'/', host);
+  if (slash == std::wstring::npos || slash == host || address[host] == L':') return L"names no server and folder";
+  return nullptr;
+}
+
+// Why FILE cannot be the local name, or null: a relative path of plain names
+// that stays in the current directory and names no device.
+const wchar_t* FileFault(const std::wstring& file) {
+  if (file.empty() || file.size() >= MAX_PATH) return L"is empty or longer than 259 characters";
+  if (file.find(L':') != std::wstring::npos || file[0] == L'\\' || file[0] == L'/')
+    return L"is not a relative path below the current directory";
+  size_t start = 0;
+  for (;;) {
+    const size_t end = file.find_first_of(L"\\/", start);
+    const std::wstring part = file.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    if (part.empty() || part.back() == L'.' || part.back() == L' ')
+      return L"is not a relative path of plain names below the current directory";
+    if (Brisa::IsDosDeviceName(part)) return L"names a DOS device (CON, NUL, AUX, COM1, LPT1, ...)";
+    if (end == std::wstring::npos) return nullptr;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 int DownloadWithProgress(const std::wstring& address, const std::wstring& file) {
+  if (const wchar_t* fault = AddressFault(address)) {
+    fwprintf(stderr, L"download: could not be started: URL \"%ls\" %ls\n", address.c_str(), fault);
+    return 1;
+  }
+  if (const wchar_t* fault = FileFault(file)) {
+    fwprintf(stderr, L"download: could not be started: FILE \"%ls\" %ls\n", file.c_str(), fault);
+    return 1;
+  }
   CoreModule module;
   if (!module.loaded()) {
     fwprintf(stderr, L"download: cannot load VexoCore.dll (error %lu)\n", module.error());
@@ -103,11 +148,12 @@ int DownloadWithProgress(const std::wstring& address, const std::wstring& file) 
   // the engine back before the sink goes out of scope.
   wrapper->Release(TRUE);
   if (!started) {
-    fwprintf(stderr, L"download: the download of %ls could not be started\n", address.c_str());
+    fwprintf(stderr, L"download: the download of %ls could not be started (the engine refused it; see the log)\n",
+             address.c_str());
     return 1;
   }
   if (sink.failure() != 0) {
-    fwprintf(stderr, L"download: failed with code %lu\n", sink.failure());
+    fwprintf(stderr, L"download: failed: %ls (%lu)\n", VexoHttp::DescribeError(sink.failure()), sink.failure());
     return 1;
   }
   fwprintf(stdout, L"download: saved %ls\n", sink.localPath().c_str());

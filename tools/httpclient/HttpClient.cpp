@@ -74,17 +74,17 @@ const wchar_t* DescribeError(DWORD error) {
     case kHttpErrorConnect: return L"cannot reach the server";
     case kHttpErrorBadAddress: return L"the address is not an http or https address";
     case kHttpErrorRedirect: return L"too many redirects, or a redirect that cannot be followed";
-    case kHttpErrorIncomplete: return L"the body ended before it was complete";
+    case kHttpErrorIncomplete: return L"the file arrived incomplete";
     case kHttpErrorWriteFile: return L"cannot write the local file";
-    case kHttpErrorStopped: return L"stopped";
+    case kHttpErrorStopped: return L"the download was stopped";
     case kHttpErrorTimeout: return L"the server did not answer in time";
-    case kHttpErrorHttpStatus: return L"the server's answer is neither success nor an error";
-    case kHttpErrorFileExists: return L"the local file exists";
+    case kHttpErrorHttpStatus: return L"the server's answer is neither the file nor an error";
+    case kHttpErrorFileExists: return L"the local file already exists";
     case kHttpErrorSecure: return L"the secure connection failed";
     case kHttpErrorBadAnswer: return L"the server's answer is malformed";
-    case kHttpErrorTooSlow: return L"the transfer was too slow";
-    case kHttpErrorLocalPath: return L"the local name is not usable (a device name?)";
-    case kHttpErrorTooLarge: return L"the body is larger than allowed";
+    case kHttpErrorTooSlow: return L"the server sent too slowly";
+    case kHttpErrorLocalPath: return L"the local name is a DOS device name";
+    case kHttpErrorTooLarge: return L"the file is larger than allowed";
     case 404: return L"the server has no such file";
     default:
       if (error >= 400 && error < 500) return L"the server refused the request";

@@ -23,6 +23,7 @@
 #include "interfaces/IQuickDLEngine.h"
 #include "util/DosDeviceName.h"
 #include "util/ScopedHandle.h"
+#include "util/TextConvert.h"
 
 using Brisa::IDownloadAndUpdateEvent;
 using Brisa::IEvent;
@@ -35,15 +36,6 @@ using Brisa::ScopedHandle;
 constexpr DWORD kProgressIntervalMs = 200;
 // How long a release waits for the worker; a stop ends a transfer within a second.
 constexpr DWORD kReleaseWaitMs = 3000;
-
-std::wstring Utf8ToWide(const char* text) {
-  int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (length <= 1) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], length);
-  wide.resize(static_cast<size_t>(length - 1));
-  return wide;
-}
 
 // The engine reports the client's codes as they are.
 constexpr bool SameCode(DWORD a, DWORD b) { return a == b; }
@@ -276,8 +268,8 @@ class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
     if (!m_worker.valid() || url == nullptr || localPath == nullptr || localPath[0] == '\0')
       return Brisa::kInvalidDLTaskId;
     Task task;
-    task.url = Utf8ToWide(url);
-    task.localPath = Utf8ToWide(localPath);
+    task.url = Brisa::Utf8ToWide(url);
+    task.localPath = Brisa::Utf8ToWide(localPath);
     task.replaceExisting = replaceExisting != 0;
     task.timeoutMs = std::min<DWORD>(timeoutSeconds, 24 * 3600) * 1000;
     if (task.localPath.empty()) return Brisa::kInvalidDLTaskId;

@@ -4,22 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "util/TextConvert.h"
+
 namespace VexoHttp {
 namespace {
 
 constexpr size_t kMaxChunkLine = 4096;
 constexpr int kMaxTrailerLines = 100;
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &narrow[0], size,
-                      nullptr, nullptr);
-  return narrow;
-}
 
 std::wstring FromAscii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
@@ -213,7 +204,7 @@ std::string RemoveDotSegments(const std::string& target) {
 
 bool ParseAddress(const std::wstring& url, Address* out) {
   if (url.empty() || url.find(L'\0') != std::wstring::npos) return false;
-  const std::string narrow = ToUtf8(url);
+  const std::string narrow = Brisa::WideToUtf8(url);
   return !narrow.empty() && ParseNarrowAddress(narrow, out);
 }
 

@@ -7,19 +7,12 @@
 #include <cstring>
 
 #include "util/ScopedHandle.h"
+#include "util/TextConvert.h"
 
 namespace VexoHttp {
 namespace {
 
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
-
-std::wstring Utf8ToWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(length, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-  return wide;
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -223,11 +216,11 @@ void HttpServer::Stop() {
   open.clear();  // joins every connection thread
 }
 
-std::wstring HttpServer::BaseUrl() const { return Utf8ToWide(BaseUrlA()); }
+std::wstring HttpServer::BaseUrl() const { return Brisa::Utf8ToWide(BaseUrlA()); }
 
 std::string HttpServer::BaseUrlA() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
-std::wstring HttpServer::Url(const std::string& path) const { return BaseUrl() + Utf8ToWide(path); }
+std::wstring HttpServer::Url(const std::string& path) const { return BaseUrl() + Brisa::Utf8ToWide(path); }
 
 void HttpServer::AddRoute(const std::string& path, std::string body, std::string contentType) {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -378,7 +371,7 @@ HttpServer::Answer HttpServer::Resolve(const std::string& path) const {
     }
   }
   if (!m_root.empty() && IsSafeFilePath(path)) {
-    std::wstring file = m_root + Utf8ToWide(path);
+    std::wstring file = m_root + Brisa::Utf8ToWide(path);
     std::replace(file.begin(), file.end(), L'/', L'\\');
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) &&

@@ -10,6 +10,7 @@
 #include "update/NarrowFields.h"
 #include "util/ScopedHandle.h"
 #include "util/EmptyClass.h"
+#include "util/FixedBuffer.h"
 
 namespace Brisa {
 namespace {
@@ -39,7 +40,7 @@ void ReadDefaultCodeTip(CLiveUpdateConfig::CAssist& config, TipTexts* texts) {
 void ReplaceInNotice(wchar_t* notice, const wchar_t* placeholder, const wchar_t* value) {
   wchar_t replaced[kTipChars] = {};
   Text::ReplaceAll(notice, placeholder, value != nullptr ? value : L"", replaced, kTipChars);
-  wcsncpy(notice, replaced, kTipChars);
+  CopyIfFitsElseEmpty(notice, kTipChars, replaced);
 }
 
 // The link text is shown apart: the notice ends where it begins.

@@ -13,6 +13,7 @@
 #include "update/NarrowFields.h"
 #include "update/Update.h"
 #include "update/config/SettingsSources.h"
+#include "util/FixedBuffer.h"
 
 namespace Brisa {
 
@@ -79,11 +80,9 @@ void CUpdate::OnUpdateFail(const UpdateResultBlock* block, DWORD errorCode, cons
   m_dwUpdateResult = 1;
   m_bUpdateFailed = 1;
   m_dwUpdateErrorCode = errorCode;
-  memset(m_szUpdateErrorFile, 0, sizeof(m_szUpdateErrorFile));
   // A text that does not fit is not recorded at all: a cut one could name
   // another file.
-  if (file != nullptr && wcsnlen(file, _countof(m_szUpdateErrorFile)) < _countof(m_szUpdateErrorFile))
-    wcscpy(m_szUpdateErrorFile, file);
+  CopyIfFitsElseEmpty(m_szUpdateErrorFile, file);
   if (block != nullptr) memcpy(&m_updateInfo, block, sizeof(m_updateInfo));
   StopProgressInterval();
   DiagnoseUpdateFail();

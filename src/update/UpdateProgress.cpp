@@ -7,6 +7,7 @@
 #include <string>
 
 #include "update/NarrowFields.h"
+#include "util/FixedBuffer.h"
 #include "util/StringManipulate.h"
 
 namespace Brisa {
@@ -34,10 +35,6 @@ constexpr DWORD kSpeedCountedAbove = 1024;  // slower samples are not averaged n
 constexpr DWORD kTimeGapLimitMs = 10000;     // longer gaps between events are not counted as time
 constexpr int kUiTypeUtf8 = 0;
 constexpr int kUiTypeNarrow = 1;
-
-void CopyIfShorter(const std::wstring& text, wchar_t* target, size_t capacity) {
-  if (text.size() < capacity) wcsncpy(target, text.c_str(), capacity);
-}
 
 bool IsProgressStep(DWORD step) {
   return step == kStepDownload || step == kStepInstall || step == kStepFive || step == kStepSeven ||
@@ -110,7 +107,7 @@ VersionUpdateInfoRecord* UpdateProgress::EnsureRecord() {
 void UpdateProgress::NoteItem(const VersionProgressRecord& progress) {
   const std::wstring itemName = FieldText(progress.szItemName);
   if (itemName == FieldText(g_szLastItemName)) return;
-  CopyIfShorter(itemName, g_szLastItemName, 260);
+  CopyIfFitsElseUntouched(g_szLastItemName, itemName);
   m_dwItemTopSpeed = 0;
   m_dwItemBottomSpeed = kBottomSpeedUnmeasured;
   m_dwItemAvgSpeed = 0;
@@ -127,7 +124,7 @@ void UpdateProgress::ApplyProgressEvent(const VersionProgressRecord& progress, D
 
   const std::wstring label = FieldText(progress.szVersionLabel);
   const std::wstring key = FieldText(progress.szVersionKey);
-  if (m_szFirstVersionLabel[0] == L'\0' && !label.empty()) CopyIfShorter(label, m_szFirstVersionLabel, 260);
+  if (m_szFirstVersionLabel[0] == L'\0' && !label.empty()) CopyIfFitsElseUntouched(m_szFirstVersionLabel, label);
 
   if (uiType == kUiTypeUtf8) {
     CopyNarrowCut(FieldText(progress.szItemName), CP_UTF8, record->szItemName, sizeof(record->szItemName) - 1);
@@ -253,7 +250,7 @@ void UpdateProgress::ApplyProgressEvent(const VersionProgressRecord& progress, D
       m_updateSequence.emplace(key, versionText);
       observer.OnUpdateSequenceEntry(versionText.c_str());
     }
-    CopyIfShorter(key, g_szLastVersionKey, 260);
+    CopyIfFitsElseUntouched(g_szLastVersionKey, key);
   }
 
   observer.OnStatistics(speed, g_dwDownloadTimeMs, m_dwInstallTimeMs);

@@ -8,6 +8,7 @@
 
 #include "update/NarrowFields.h"
 #include "update/Update.h"
+#include "util/FixedBuffer.h"
 
 namespace Brisa {
 
@@ -19,10 +20,7 @@ void CUpdate::OnVersionUpdateInfo(const VersionProgressRecord* record) {
   m_progress.NoteItem(*record);
   m_dwMinFreeDisk = static_cast<DWORD>(record->ullRequiredSize);
   const std::wstring project = FieldText(record->szProjectText);
-  if (!project.empty()) {
-    memset(m_szPatchProjectName, 0, sizeof(m_szPatchProjectName));
-    if (project.size() < _countof(m_szPatchProjectName)) wcscpy(m_szPatchProjectName, project.c_str());
-  }
+  if (!project.empty()) CopyIfFitsElseEmpty(m_szPatchProjectName, project);
   if (m_pListener != nullptr) {
     LogTrace(L"Starategy:%d step:%d Singleprogress:%d 【TotalProcess:%d】GameID:%I64u", record->dwStrategy,
              record->dwStep, record->dwSingleProgress, record->dwTotalProgress, m_ullGameId);

@@ -42,6 +42,14 @@ std::wstring Line() {
   return line;
 }
 
+size_t Count() { return Phrases().size(); }
+
+std::wstring Since(size_t count) {
+  std::wstring joined;
+  for (size_t i = count; i < Phrases().size(); ++i) joined += (i == count ? L"" : L"; ") + Phrases()[i];
+  return joined;
+}
+
 void Clear() { Phrases().clear(); }
 
 }  // namespace DemoSummary

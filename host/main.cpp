@@ -40,12 +40,16 @@ int RunDemo() {
     fwprintf(stdout, L"\n== Step %u of %u: %ls\n", static_cast<unsigned>(++number), static_cast<unsigned>(count),
              step.second.name);
     fflush(stdout);
+    const size_t phrasesBefore = DemoSummary::Count();
     const int result = step.second.run({});
+    const std::wstring said = DemoSummary::Since(phrasesBefore);
     if (result != 0) {
       ++failures;
       DemoSummary::Add(std::wstring(step.second.name) + L" FAILED");
+      fwprintf(stdout, L"result: FAILED (the lines above say why)\n");
+    } else {
+      fwprintf(stdout, L"result: passed%ls%ls\n", said.empty() ? L"" : L": ", said.c_str());
     }
-    fwprintf(stdout, L"result: %ls\n", result == 0 ? L"passed" : L"FAILED (see the lines above)");
     fflush(stdout);
   }
   fwprintf(stdout, L"\n%ls\n", DemoSummary::Line().c_str());

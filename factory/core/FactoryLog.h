@@ -3,9 +3,12 @@
 // component's writer when it is linked in, else to the debugger output.
 #include <windows.h>
 
+#include "interfaces/ILog.h"
+
 namespace BrisaFactory {
 
-enum : DWORD { kFactoryLogError = 300, kFactoryLogTrace = 800 };
+// The log component's own levels.
+enum : DWORD { kFactoryLogError = Brisa::kLogLevelError, kFactoryLogTrace = Brisa::kLogLevelTrace };
 
 void FactoryLog(DWORD level, const wchar_t* format, ...);
 

@@ -17,7 +17,7 @@ struct NamedLevel {
 };
 // A level is named after the first entry at or above it.
 constexpr NamedLevel kLevelNames[] = {
-    {100, L"FATAL"}, {300, L"ERROR"}, {400, L"WARN"}, {600, L"INFO"}, {700, L"DEBUG"}, {800, L"TRACE"},
+    {100, L"FATAL"}, {Brisa::kLogLevelError, L"ERROR"}, {400, L"WARN"}, {600, L"INFO"}, {700, L"DEBUG"}, {Brisa::kLogLevelTrace, L"TRACE"},
 };
 
 std::wstring ExecutableBaseName() {

@@ -7,12 +7,14 @@
 #include <mutex>
 #include <string>
 
+#include "interfaces/ILog.h"
+
 namespace BrisaFactory {
 
 // Settings from the [Log] section of the registry file.
 struct LogSettings {
   std::wstring folder;                       // "Folder": default "log" beside the executable
-  DWORD threshold = 800;                     // "Level": lines above this level are dropped
+  DWORD threshold = Brisa::kLogLevelTrace;   // "Level": lines above this level are dropped
   ULONGLONG maxBytes = 10ull * 1024 * 1024;  // "MaxBytes": bound of one file
 };
 

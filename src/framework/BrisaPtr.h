@@ -4,6 +4,7 @@
 
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/IComponent.h"
+#include "util/DebugTrace.h"  // kPathChars
 
 namespace Brisa {
 
@@ -51,17 +52,17 @@ template <typename I, int bRelease>
 class TBrisaPtr {
  public:
   TBrisaPtr() {
-    wchar_t path[260];
+    wchar_t path[kPathChars];
     const wchar_t* registry =
-        factory_loader::DefaultRegistryPath(BrisaPtrTraits<I>::kNullRegistryPath, path, 260);
+        factory_loader::DefaultRegistryPath(BrisaPtrTraits<I>::kNullRegistryPath, path, kPathChars);
     Obtain(registry, I::kComponentId);
   }
 
   TBrisaPtr(const wchar_t* registryPath, DWORD componentId) {
-    wchar_t path[260];
+    wchar_t path[kPathChars];
     const wchar_t* registry = registryPath;
     if (registry == nullptr || registry[0] == L'\0')
-      registry = factory_loader::DefaultRegistryPath(false, path, 260);
+      registry = factory_loader::DefaultRegistryPath(false, path, kPathChars);
     if (componentId == 0) TraceZeroComponentId();
     Obtain(registry, componentId);
   }

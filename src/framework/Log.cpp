@@ -8,6 +8,9 @@
 namespace Brisa {
 namespace {
 
+// Characters of one log line, terminating zero included.
+constexpr size_t kLogLineChars = 1024;
+
 ILog* volatile g_log;
 
 // Kept for the module's life once obtained. Two threads logging their first
@@ -28,12 +31,12 @@ void WriteLogLine(DWORD level, const wchar_t* format, va_list args) {
   ILog* log = LogComponent();
   if (log == nullptr) return;
   // The caller's format is copied in as text, so its directives stay live.
-  wchar_t stamped[1023];
-  _snwprintf(stamped, 1022, L"[P%d][T%d]%s\n", static_cast<int>(GetCurrentProcessId()),
+  wchar_t stamped[kLogLineChars - 1];
+  _snwprintf(stamped, kLogLineChars - 2, L"[P%d][T%d]%s\n", static_cast<int>(GetCurrentProcessId()),
              static_cast<int>(GetCurrentThreadId()), format);
-  stamped[1022] = L'\0';
-  wchar_t line[1024] = {};
-  _vsnwprintf(line, 1023, stamped, args);
+  stamped[kLogLineChars - 2] = L'\0';
+  wchar_t line[kLogLineChars] = {};
+  _vsnwprintf(line, kLogLineChars - 1, stamped, args);
   log->WriteLog(0, level, line);
 }
 

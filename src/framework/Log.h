@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 
+#include "interfaces/ILog.h"
+
 namespace Brisa {
 
 void WriteLogLine(DWORD level, const wchar_t* format, va_list args);
@@ -17,13 +19,13 @@ class TLogHelp {
   static void LogError(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    WriteLogLine(300, format, args);
+    WriteLogLine(kLogLevelError, format, args);
     va_end(args);
   }
   static void LogTrace(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    WriteLogLine(800, format, args);
+    WriteLogLine(kLogLevelTrace, format, args);
     va_end(args);
   }
 };

@@ -51,7 +51,7 @@ class MessageEventImpl : public Base {
     std::vector<char> ansi(length * 2 + 2, '\0');
     const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, ansi.data(), static_cast<int>(ansi.size()),
                                           nullptr, nullptr);
-    if (bytes > 0) memcpy(record.szText, ansi.data(), bytes < 260 ? static_cast<size_t>(bytes) : kRecordTextBytes);
+    if (bytes > 0) memcpy(record.szText, ansi.data(), static_cast<size_t>(bytes) < kRecordTextBytes ? static_cast<size_t>(bytes) : kRecordTextBytes);
     SendMessageRecord(&record, sizeof(record));
   }
 

@@ -15,13 +15,13 @@ class WndMsgReceiver {
 
   // Creates the window on the calling thread. Without a name the window is
   // called "VEXO_CORE_WND_<address of this object>". Answers m_bCreated.
-  BOOL CreateMessageWindow(const wchar_t* name);
+  [[nodiscard]] BOOL CreateMessageWindow(const wchar_t* name);
   // Answers 1 when no window remains (destroying fails on another thread).
   BOOL DestroyMessageWindow();
 
   HWND MessageWindow() const { return m_hWnd; }
   // Posts to the window from any thread; FALSE when there is no window.
-  BOOL PostToMessageWindow(UINT message, WPARAM wParam, LPARAM lParam) const;
+  [[nodiscard]] BOOL PostToMessageWindow(UINT message, WPARAM wParam, LPARAM lParam) const;
 
  protected:
   WndMsgReceiver() = default;

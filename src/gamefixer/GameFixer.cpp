@@ -142,8 +142,8 @@ void GameFixer::Check(IGameFixerEvent* sink, ULONGLONG gameId, const wchar_t* ga
   // The list is saved under its own name in FIX_TEMP_DIR: that name must be a
   // plain file name, and address and digest must fit their task fields.
   const std::wstring listName = GetLastPathPart(m_szCheckListUrl);
-  const bool usable = !m_szCheckListUrl.empty() && !m_szCheckListMd5.empty() && m_szCheckListUrl.size() < 520 &&
-                      m_szCheckListMd5.size() < 128 && IsSafeRelativePath(listName) &&
+  const bool usable = !m_szCheckListUrl.empty() && !m_szCheckListMd5.empty() && m_szCheckListUrl.size() < kFixUrlChars &&
+                      m_szCheckListMd5.size() < kCheckMd5Chars && IsSafeRelativePath(listName) &&
                       listName.find_first_of(L"\\/") == std::wstring::npos;
   if (usable) {
     DownloadCheckList();

@@ -26,11 +26,14 @@
 
 namespace Brisa {
 
+// Characters of a download task's address, terminating zero included.
+constexpr size_t kFixUrlChars = 520;
+
 // One queued download; the front task of the queue is the one running.
 struct FixDownloadTask {
-  wchar_t szUrl[520];      // empty when the address did not fit: the task fails
-  wchar_t szRelPath[520];  // relative to the game folder and to FIX_TEMP_DIR
-  wchar_t szMd5[128];
+  wchar_t szUrl[kFixUrlChars];          // empty when the address did not fit: the task fails
+  wchar_t szRelPath[kCheckPathChars];  // relative to the game folder and to FIX_TEMP_DIR
+  wchar_t szMd5[kCheckMd5Chars];
   DWORD dwTaskId;
 };
 

@@ -8,16 +8,6 @@
 namespace Brisa {
 namespace {
 
-constexpr size_t kSubListFieldChars = 260;
-
-// Copies a sub-list field when it fits its 260-character slot.
-bool CopyField(wchar_t (&field)[kSubListFieldChars], const wchar_t* text) {
-  size_t length = wcslen(text);
-  if (length >= kSubListFieldChars) return false;
-  wmemcpy(field, text, length + 1);
-  return true;
-}
-
 enum class SubList { kNone, kVfs, kChunk };
 
 // Whether the line names a sub-list ("_VFSList" anywhere in it, ignoring the
@@ -197,7 +187,7 @@ const wchar_t* CParseList::StoreVfsEntry(wchar_t** pieces, wchar_t** words) {
   CheckListVfsEntry entry = {};
   wchar_t inner[kSubListFieldChars];
   if (TrimSpaces(pieces[0], entry.szArchive, kSubListFieldChars) == 0 ||
-      TrimSpaces(pieces[2], inner, kSubListFieldChars) == 0 || !CopyField(entry.szMd5, words[0]))
+      TrimSpaces(pieces[2], inner, kSubListFieldChars) == 0 || !CopyIfFitsElseUntouched(entry.szMd5, words[0]))
     return nullptr;
   ToLowerAscii(entry.szMd5);
   entry.dwSize = static_cast<DWORD>(TrimToInt(words[1]));
@@ -218,7 +208,7 @@ BOOL CParseList::ParseChunkList(wchar_t* line, DWORD capacity) {
 // "path" "chunk name" md5 start-end
 const wchar_t* CParseList::StoreChunkEntry(wchar_t** pieces, wchar_t** words) {
   CheckListChunkEntry entry = {};
-  if (!CopyField(entry.szChunk, pieces[2]) || !CopyField(entry.szMd5, words[0])) return nullptr;
+  if (!CopyIfFitsElseUntouched(entry.szChunk, pieces[2]) || !CopyIfFitsElseUntouched(entry.szMd5, words[0])) return nullptr;
   ToLowerAscii(entry.szMd5);
   wchar_t* range[2] = {};
   const int bounds = SplitText(words[1], L"-", range, 2, FALSE);

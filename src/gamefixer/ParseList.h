@@ -24,15 +24,18 @@ struct CheckListFileEntry {
   DWORD dwFlag;  // becomes CheckFileInfo::dwSizeOnly
 };
 
+// Characters of a sub-list entry's fields, terminating zero included.
+constexpr size_t kSubListFieldChars = 260;
+
 struct CheckListVfsEntry {
-  wchar_t szArchive[260];
-  wchar_t szMd5[260];
+  wchar_t szArchive[kSubListFieldChars];
+  wchar_t szMd5[kSubListFieldChars];
   DWORD dwSize;
 };
 
 struct CheckListChunkEntry {
-  wchar_t szChunk[260];
-  wchar_t szMd5[260];
+  wchar_t szChunk[kSubListFieldChars];
+  wchar_t szMd5[kSubListFieldChars];
   DWORD dwStart;
   DWORD dwEnd;
   DWORD dwReserved;

@@ -8,6 +8,8 @@
 //   ScopedRegistryKey     RegCloseKey (opened or created registry keys)
 // Null and INVALID_HANDLE_VALUE both mean "none" for kernel handles, since the
 // Win32 calls that create them differ in which one they answer on failure.
+// Closing never changes the thread's last error, so a failing call's error
+// can still be read after an owner went out of scope or was reset.
 #include <windows.h>
 #include <winhttp.h>
 
@@ -32,14 +34,18 @@ class UniqueHandle {
   bool valid() const { return Traits::IsValid(handle_); }
   explicit operator bool() const { return valid(); }
   Handle get() const { return handle_; }
-  // Gives up ownership without closing.
-  Handle release() {
+  // Gives up ownership without closing: the caller now owns the handle.
+  [[nodiscard]] Handle release() {
     Handle handle = handle_;
     handle_ = nullptr;
     return handle;
   }
   void reset(Handle handle = nullptr) {
-    if (valid()) Traits::Close(handle_);
+    if (valid()) {
+      const DWORD error = GetLastError();
+      Traits::Close(handle_);
+      SetLastError(error);
+    }
     handle_ = handle;
   }
   // Closes what is held and lends the slot to a call that answers a handle

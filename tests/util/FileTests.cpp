@@ -179,6 +179,48 @@ TEST_F(FileTest, WholeFileFailuresLeaveNothingBehind) {
   EXPECT_EQ(Brisa::ReadWholeFile(temp_.Child(L"plain")), "x");
 }
 
+// A close function that clobbers the last error, as some do on success.
+struct ClobberingTraits {
+  using Handle = HANDLE;
+  static bool IsValid(HANDLE handle) { return handle != nullptr; }
+  static void Close(HANDLE handle) {
+    CloseHandle(handle);
+    SetLastError(0xDEAD);
+  }
+};
+
+// Closing a handle must not hide why the call before it failed.
+TEST(ScopedHandle, ClosingKeepsTheThreadsLastError) {
+  {
+    Brisa::UniqueHandle<ClobberingTraits> clobbering(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(clobbering.valid());
+    SetLastError(ERROR_INVALID_NAME);
+    clobbering.reset();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    clobbering.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    SetLastError(ERROR_BAD_PATHNAME);
+  }
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_PATHNAME)) << "closed by the destructor";
+  Brisa::ScopedHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event.valid());
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  event.reset();
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  {
+    Brisa::ScopedHandle scoped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(scoped.valid());
+    SetLastError(ERROR_ACCESS_DENIED);
+  }
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  Brisa::ScopedHandle first(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  Brisa::ScopedHandle second(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  SetLastError(ERROR_SHARING_VIOLATION);
+  first = std::move(second);  // closes the first event
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(first.valid());
+  EXPECT_FALSE(second.valid());
+}
+
 class CopyDirectoryTest : public FileTest {
  protected:
   void SetUp() override {

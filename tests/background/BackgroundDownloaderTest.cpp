@@ -10,7 +10,7 @@
 
 #include "HttpServer.h"
 #include "InstalledVersion.h"
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "Publish.h"
 #include "Staging.h"
 #include "TestFiles.h"

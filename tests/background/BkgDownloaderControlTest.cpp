@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "TestFiles.h"
 #include "update/BkgDownloaderControl.h"
 #include "util/ProcessLaunch.h"

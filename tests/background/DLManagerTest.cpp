@@ -7,7 +7,7 @@
 #include <string>
 
 #include "HttpServer.h"
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "StandInFixture.h"
 #include "interfaces/IBrisaDLManager.h"
 

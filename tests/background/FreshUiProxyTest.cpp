@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "StandInFixture.h"
 #include "interfaces/FreshUiNotice.h"
 #include "interfaces/IFreshUiProxy.h"

@@ -9,7 +9,7 @@
 #include "DemoGame.h"
 #include "FreshUiSample.h"
 #include "HttpServer.h"
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "TestFiles.h"
 #include "UnixLink.h"
 #include "update/FreshUI.h"

@@ -12,7 +12,7 @@
 #include "DemoGame.h"
 #include "FreshUiSample.h"
 #include "HttpServer.h"
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "TestFiles.h"
 #include "interfaces/FreshUiNotice.h"
 #include "update/Update.h"

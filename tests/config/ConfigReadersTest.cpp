@@ -214,7 +214,7 @@ TEST(ConfigReaders, RetargetReadsTheNewDirectoryAndAnEmptyOneKeepsTheOld) {
   CCommonConfig::CAssist common;
   CLiveUpdateConfig::CAssist update;
   // Constructed for the executable's directory.
-  EXPECT_EQ(std::wstring(common.GetDirectory()), ConfigTest::ProgramDirectory());
+  EXPECT_EQ(std::wstring(common.GetDirectory()) + L"\\", TestProgramDirectory());
 
   common.Retarget(first.path().c_str());
   EXPECT_EQ(common.GetInt(L"safe", L"minappid", 0), 1);

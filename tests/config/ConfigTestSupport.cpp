@@ -4,17 +4,10 @@
 
 namespace ConfigTest {
 
-std::wstring ProgramDirectory() {
-  const std::wstring directory = TestProgramDirectory();
-  return directory.empty() ? directory : directory.substr(0, directory.size() - 1);
-}
-
-std::wstring Quote(const std::wstring& path) { return L"\"" + path + L"\""; }
-
 ChildResult RunTool(const std::wstring& arguments) {
   ChildOptions options;
   options.creationFlags = CREATE_NO_WINDOW;
-  return RunChild(Quote(ProgramDirectory() + L"\\cfgtool.exe") + L" " + arguments, options);
+  return RunChild(Quote(TestProgramDirectory() + L"cfgtool.exe") + L" " + arguments, options);
 }
 
 std::wstring WriteSealed(const TempDirectory& folder, const std::wstring& name, const std::string& xml,
@@ -32,14 +25,9 @@ std::wstring WriteSealed(const TempDirectory& folder, const std::wstring& name, 
 
 std::string LogText() { return ThisProcessLogText(); }
 
-size_t CountOf(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
-  return count;
-}
 
 std::wstring WriteRegistryFile(const TempDirectory& folder, const std::string& extra) {
-  const std::string factory = ToUtf8(ProgramDirectory() + L"\\BrisaFact.dll");
+  const std::string factory = ToUtf8(TestProgramDirectory() + L"BrisaFact.dll");
   return folder.Write(L"Brisa.ini", "[361]\r\nDLL=" + factory + "\r\n" + extra);
 }
 

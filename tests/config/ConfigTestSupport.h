@@ -7,12 +7,13 @@
 #include <string>
 
 #include "StandInFixture.h"
+#include "TestText.h"
 
 namespace ConfigTest {
 
 // Runs build/bin/cfgtool.exe with the arguments (quoted as given) and waits.
 ChildResult RunTool(const std::wstring& arguments);
-std::wstring Quote(const std::wstring& path);
+using ::Quote;
 
 // Writes xml as "<folder>\config\<name>" sealed with key (or the default key
 // when empty) through cfgtool; answers the path, empty when the tool failed.
@@ -22,13 +23,10 @@ std::wstring WriteSealed(const TempDirectory& folder, const std::wstring& name, 
 // Everything this process has logged so far (UTF-8), from the stand-in log
 // component's file "log\<program>_<pid>.log" beside the test program.
 std::string LogText();
-size_t CountOf(const std::string& text, const std::string& needle);
+using ::CountOf;
 
 // A registry file in folder that names BrisaFact.dll beside the test program
 // and adds `extra` (more sections).
 std::wstring WriteRegistryFile(const TempDirectory& folder, const std::string& extra);
-
-// The folder of this test program, without a trailing backslash.
-std::wstring ProgramDirectory();
 
 }  // namespace ConfigTest

@@ -10,6 +10,7 @@
 
 #include "CallJournal.h"
 #include "CoreModule.h"
+#include "TestText.h"
 
 // dlfake\BrisaFact.dll beside the test: loaded first, so the module finds it
 // both through SetFactoryHandle and as the loaded "BrisaFact.dll".
@@ -90,10 +91,4 @@ inline long FirstDifference(const std::vector<BYTE>& a, const std::vector<BYTE>&
   for (size_t i = 0; i < a.size() && i < b.size(); ++i)
     if (a[i] != b[i]) return static_cast<long>(i);
   return a.size() == b.size() ? -1 : static_cast<long>(a.size() < b.size() ? a.size() : b.size());
-}
-
-inline size_t CountOf(const std::wstring& text, const std::wstring& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::wstring::npos; at = text.find(needle, at + needle.size())) ++count;
-  return count;
 }

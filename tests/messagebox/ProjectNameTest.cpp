@@ -10,14 +10,13 @@
 
 #include "DialogDriver.h"
 #include "MessageBoxFixture.h"
+#include "TestText.h"
 
 namespace {
 
 constexpr wchar_t kChildVariable[] = L"VEXO_TEST_PROJECT_NAME_CHILD";
 
 bool InChild() { return GetEnvironmentVariableW(kChildVariable, nullptr, 0) != 0; }
-
-std::wstring Quote(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 // Runs a program in folder with its output sent to a file there, and waits.
 ChildResult RunProgram(const std::wstring& commandLine, const TempDirectory& folder, DWORD timeoutMs = 90000) {

@@ -2,6 +2,7 @@
 // the same base as the module's components.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <new>
 #include <string>
@@ -100,25 +101,36 @@ TEST_F(Lifetime, CallbackWithoutReleaseLeavesTheComponentAlive) {
 
 using LifetimeDeathTest = Lifetime;
 
+// The assertion's trace goes to the debugger output; in the dying process it
+// is copied to stderr as well, where the death test reads it, so that only
+// the assertion meant (and not any crash) passes.
+void TraceToStderr(const wchar_t* line) {
+  fputws(line, stderr);
+  fflush(stderr);
+}
+
 TEST_F(LifetimeDeathTest, CallbackAfterUninitializeIsAProgrammingError) {
   EXPECT_DEATH(
       {
+        SetModuleTraceHook(TraceToStderr);
         TestComponent* component = Create();
         component->GuardedCallback([&] {
           component->Release(FALSE);
           component->GuardedCallback([] {});
         });
       },
-      "");
+      "Brisa\\[Error\\]: assertion failed: m_bAlive == 1 \\(.*Component\\.h:\\d+\\)");
 }
 
 TEST_F(LifetimeDeathTest, DestroyingAnObjectOutsideReleaseIsAProgrammingError) {
   EXPECT_DEATH(
       {
+        SetModuleTraceHook(TraceToStderr);
         TestComponent* component = Create();
         delete static_cast<TBrisa<TestComponent>*>(component);
       },
-      "");
+      "Brisa\\[Error\\]: assertion failed: \\(m_bAlive == 0 && m_nCallDepth == 0\\) \\|\\| "
+      "std::uncaught_exceptions\\(\\) > 0");
 }
 
 TEST_F(Lifetime, ReleaseBrisaComponentOnNothingAnswersZero) {

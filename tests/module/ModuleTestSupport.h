@@ -7,6 +7,7 @@
 
 #include "CallJournal.h"
 #include "CoreModule.h"
+#include "TestText.h"
 
 class RecordingFactoryLibrary : public RecordingLibrary {
  public:
@@ -21,9 +22,3 @@ class RecordingFactoryLibrary : public RecordingLibrary {
     Function<void (*)(BOOL)>("FakeFactorySetExportAnswersNull")(answersNull);
   }
 };
-
-inline size_t CountOf(const std::wstring& text, const std::wstring& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::wstring::npos; at = text.find(needle, at + needle.size())) ++count;
-  return count;
-}

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CoreModule.h"
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "TestFiles.h"
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/IInterval.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "framework/Component.h"
 #include "framework/TimerHelper.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "framework/Timerable.h"
 
 namespace {

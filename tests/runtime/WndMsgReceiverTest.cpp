@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "framework/WndMsgReceiver.h"
 
 namespace {

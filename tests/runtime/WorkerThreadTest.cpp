@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "framework/PostedPayload.h"
 #include "framework/WndMsgReceiver.h"
 #include "framework/WorkerThread.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MessageLoop.h"
+#include "MessagePump.h"
 #include "UpdateTestSupport.h"
 
 namespace UpdateTest {

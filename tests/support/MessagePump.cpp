@@ -1,4 +1,4 @@
-#include "MessageLoop.h"
+#include "MessagePump.h"
 
 namespace {
 

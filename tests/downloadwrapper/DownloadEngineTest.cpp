@@ -241,13 +241,13 @@ TEST_F(RealDownload, ForcedReleaseDuringADownloadStopsItCleanly) {
   ASSERT_TRUE(sink.WaitProgress(1000));
   wrapper->Release(TRUE);
   wrapper = nullptr;
-  // The sink was removed before the engine went: no end reaches it.
+  // The sink was removed before the engine went, and the engine joined its
+  // workers as it went: no end reaches the sink, now or later.
   const size_t seen = sink.Events().size();
-  Sleep(300);
-  EXPECT_EQ(sink.Events().size(), seen);
   EXPECT_EQ(sink.Story(0).find_first_of("SF"), std::string::npos);
   EXPECT_TRUE(module.CanUnloadNow());
   EXPECT_EQ(folder.ListNames(), L"") << "the stopped task leaves nothing behind";
+  EXPECT_EQ(sink.Events().size(), seen);
 }
 
 // A record as the wrapper builds it for http://127.0.0.1:<port>/files/<file>.
@@ -273,6 +273,9 @@ struct RecordFault {
   const char* name;
   std::function<void(DownloadConfigRecord&)> spoil;
 };
+
+// Shown as its name, not as a dump of its bytes.
+void PrintTo(const RecordFault& c, std::ostream* out) { *out << c.name; }
 
 class ConfigRefusesRecord : public ::testing::TestWithParam<RecordFault> {};
 

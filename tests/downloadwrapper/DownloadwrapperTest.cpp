@@ -71,6 +71,9 @@ struct SplitCase {
   const wchar_t* portLine;  // null: no port decision was logged (answer 0)
 };
 
+// Shown as its name, not as a dump of its bytes.
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+
 class SplitAddress : public Downloadwrapper, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitAddress, RecordCarriesTheSplitAddressAndNothingElse) {
@@ -128,6 +131,9 @@ struct FitCase {
   std::wstring path;
   std::wstring storedText;
 };
+
+// Shown as its name, not as a dump of its bytes.
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<FitCase> FitCases() {
   const std::wstring host63(63, L'h'), host64(64, L'h');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -329,27 +330,49 @@ void ExpectRecordsFit(const CheckFileList& list) {
   }
 }
 
-TEST(HostileCheckLists, BothReadersSurviveAndWriteNothing) {
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
-    for (bool quoted : {false, true}) {
-      TempDirectory folder;
-      const std::wstring list = folder.Child(L"hostile.lst");
-      ASSERT_TRUE(WriteFileBytes(list, MakeHostileList(seed, quoted, 1500)));
-      PipeResult pipe;
-      ReadPipeCheckList(list, pipe.fast, pipe.full, pipe.version, pipe.escapes);
-      ExpectRecordsFit(pipe.fast);
-      ExpectRecordsFit(pipe.full);
-      for (const auto& escape : pipe.escapes) EXPECT_EQ(escape.first.size(), 1u);
-      QuotedResult quotedResult;
-      WhiteListInfo whiteList = MakeWhiteList({"zz"}, 1);
-      ReadQuotedCheckList(list, quotedResult.key, quotedResult.autoList, &whiteList);
-      ExpectRecordsFit(quotedResult.key);
-      ExpectRecordsFit(quotedResult.autoList);
-      EXPECT_EQ(ListTree(folder.path()), L"hostile.lst\n") << "seed " << seed;
-      if (quoted) EXPECT_FALSE(quotedResult.key.empty() && quotedResult.autoList.empty()) << "seed " << seed;
-      else EXPECT_FALSE(pipe.fast.empty() && pipe.full.empty()) << "seed " << seed;
-    }
-  }
+// One generated list per case (seed and format), each case its own process,
+// so that the dozen lists are read side by side instead of one after another.
+struct HostileCase {
+  uint32_t seed;
+  bool quoted;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << (c.quoted ? "Quoted" : "Pipe") << c.seed; }
+
+class HostileCheckLists : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileCheckLists, BothReadersSurviveAndWriteNothing) {
+  const uint32_t seed = GetParam().seed;
+  const bool quoted = GetParam().quoted;
+  TempDirectory folder;
+  const std::wstring list = folder.Child(L"hostile.lst");
+  ASSERT_TRUE(WriteFileBytes(list, MakeHostileList(seed, quoted, 1500)));
+  PipeResult pipe;
+  ReadPipeCheckList(list, pipe.fast, pipe.full, pipe.version, pipe.escapes);
+  ExpectRecordsFit(pipe.fast);
+  ExpectRecordsFit(pipe.full);
+  for (const auto& escape : pipe.escapes) EXPECT_EQ(escape.first.size(), 1u);
+  QuotedResult quotedResult;
+  WhiteListInfo whiteList = MakeWhiteList({"zz"}, 1);
+  ReadQuotedCheckList(list, quotedResult.key, quotedResult.autoList, &whiteList);
+  ExpectRecordsFit(quotedResult.key);
+  ExpectRecordsFit(quotedResult.autoList);
+  EXPECT_EQ(ListTree(folder.path()), L"hostile.lst\n") << "seed " << seed;
+  if (quoted) EXPECT_FALSE(quotedResult.key.empty() && quotedResult.autoList.empty()) << "seed " << seed;
+  else EXPECT_FALSE(pipe.fast.empty() && pipe.full.empty()) << "seed " << seed;
 }
+
+std::vector<HostileCase> HostileCases() {
+  std::vector<HostileCase> cases;
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    for (bool quoted : {false, true}) cases.push_back({seed, quoted});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, HostileCheckLists, testing::ValuesIn(HostileCases()),
+                         [](const testing::TestParamInfo<HostileCase>& info) {
+                           return std::string(info.param.quoted ? "Quoted" : "Pipe") +
+                                  std::to_string(info.param.seed);
+                         });
 
 }  // namespace

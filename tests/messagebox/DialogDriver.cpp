@@ -123,6 +123,14 @@ void Dialog::PressEnter(const wchar_t* name) const {
   PostMessageW(control, WM_KEYUP, VK_RETURN, 0xC01C0001);
 }
 
+void Dialog::PressEnterNow(const wchar_t* name) const {
+  HWND control = Control(name);
+  if (control == nullptr) return;
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(control, WM_KEYDOWN, VK_RETURN, 0x001C0001, SMTO_NORMAL, 5000, &answer);
+  SendMessageTimeoutW(control, WM_KEYUP, VK_RETURN, 0xC01C0001, SMTO_NORMAL, 5000, &answer);
+}
+
 void Dialog::Close() const { PostMessageW(m_window, WM_CLOSE, 0, 0); }
 
 bool Dialog::ClickLink(int index) const {

@@ -33,6 +33,8 @@ class Dialog {
   void Click(const wchar_t* name) const;
   // Enter pressed while the control has the keyboard.
   void PressEnter(const wchar_t* name) const;
+  // The same, handled by the dialog before this returns.
+  void PressEnterNow(const wchar_t* name) const;
   // The window's close command (Alt+F4).
   void Close() const;
   // A click on the link of the rich-text control; false when it has none.

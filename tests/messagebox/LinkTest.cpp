@@ -12,6 +12,7 @@
 
 #include "DialogDriver.h"
 #include "MessageBoxFixture.h"
+#include "util/ProcessHelp.h"
 
 namespace {
 
@@ -73,9 +74,16 @@ class LinkTest : public MessageBoxTest {
   }
 
   void ExpectNoBrowser() {
-    m_box->Release(FALSE);  // waits briefly for a link thread
+    m_box->Release(FALSE);  // waits for the link thread to end
     m_box = nullptr;
-    Sleep(1500);
+    // A browser that the thread started is a process by now: once every
+    // test browser has ended, all that any of them wrote is in the log.
+    const std::wstring browser = TestProgramDirectory() + L"test_browser.exe";
+    while (HANDLE running = Brisa::detail::FindProcessByPath(browser.c_str())) {
+      const DWORD waited = WaitForSingleObject(running, 20000);
+      CloseHandle(running);
+      ASSERT_EQ(waited, WAIT_OBJECT_0) << "a test browser does not end";
+    }
     EXPECT_EQ("", ReadFileBytes(m_log));
   }
 

@@ -79,8 +79,7 @@ TEST_F(MessageBoxTest, APressFromATimerInsideTheModalLoopEndsTheBox) {
 TEST_F(MessageBoxTest, EnterOnTheTextDoesNotEndTheBox) {
   std::wstring titleAfterEnter;
   DialogUser user([&](const Dialog& dialog) {
-    dialog.PressEnter(L"RichTextBox_Text");
-    Sleep(300);
+    dialog.PressEnterNow(L"RichTextBox_Text");
     titleAfterEnter = dialog.Title();  // empty once the window is gone
     dialog.Click(L"Button_Ok");
   });

@@ -77,6 +77,9 @@ struct LibraryCase {
   std::wstring expected;
 };
 
+// Shown as its name, not as a dump of its bytes.
+void PrintTo(const LibraryCase& c, std::ostream* out) { *out << c.name; }
+
 class FactoryLibraryPath : public ::testing::TestWithParam<LibraryCase> {};
 
 TEST_P(FactoryLibraryPath, FollowsTheRegistryRules) {

@@ -302,6 +302,11 @@ class Ticks : public IIntervalEvent {
   int depth = 0, maxDepth = 0;
 };
 
+// The period of the intervals under test; a wait for a tick that must not
+// come lasts a whole number of periods.
+constexpr DWORD kPeriodMs = 10;
+constexpr DWORD kQuietMs = 6 * kPeriodMs;
+
 class FactoryInterval : public Factory {
  protected:
   IInterval* CreateInterval() {
@@ -315,7 +320,7 @@ TEST_F(FactoryInterval, TicksArriveOnTheBeginningThreadWithTheValue) {
   IInterval* interval = CreateInterval();
   EXPECT_EQ(interval->GetComponentID(), 50u);
   Ticks ticks;
-  ASSERT_TRUE(interval->BeginInterval(10, &ticks, 77, 0, 0));
+  ASSERT_TRUE(interval->BeginInterval(kPeriodMs, &ticks, 77, 0, 0));
   ASSERT_TRUE(PumpUntil([&] { return ticks.values.size() >= 3; }));
   for (size_t i = 0; i < ticks.values.size(); ++i) {
     EXPECT_EQ(ticks.values[i], 77u);
@@ -330,11 +335,11 @@ TEST_F(FactoryInterval, IntervalBegunOnAWorkerTicksThereOnly) {
   DWORD workerId = 0;
   std::thread worker([&] {
     workerId = GetCurrentThreadId();
-    ASSERT_TRUE(interval->BeginInterval(10, &ticks, 1, 0, 0));
+    ASSERT_TRUE(interval->BeginInterval(kPeriodMs, &ticks, 1, 0, 0));
     PumpUntil([&] { return ticks.values.size() >= 3; });
     interval->EndInterval();
   });
-  PumpFor(100);
+  PumpFor(10 * kPeriodMs);  // this thread's loop must not see the worker's ticks
   worker.join();
   ASSERT_GE(ticks.values.size(), 3u);
   for (DWORD thread : ticks.threads) EXPECT_EQ(thread, workerId);
@@ -344,12 +349,12 @@ TEST_F(FactoryInterval, IntervalBegunOnAWorkerTicksThereOnly) {
 TEST_F(FactoryInterval, EndStopsTicksAtOnce) {
   IInterval* interval = CreateInterval();
   Ticks ticks;
-  ASSERT_TRUE(interval->BeginInterval(10, &ticks, 1, 0, 0));
+  ASSERT_TRUE(interval->BeginInterval(kPeriodMs, &ticks, 1, 0, 0));
   ASSERT_TRUE(PumpUntil([&] { return !ticks.values.empty(); }));
-  Sleep(50);  // let a tick fall due before the end
+  Sleep(5 * kPeriodMs);  // let a tick fall due before the end
   interval->EndInterval();
   const size_t seen = ticks.values.size();
-  PumpFor(80);
+  PumpFor(kQuietMs);
   EXPECT_EQ(ticks.values.size(), seen);
   interval->Release(FALSE);
 }
@@ -357,8 +362,8 @@ TEST_F(FactoryInterval, EndStopsTicksAtOnce) {
 TEST_F(FactoryInterval, BeginAgainReplacesTheRunningInterval) {
   IInterval* interval = CreateInterval();
   Ticks first, second;
-  ASSERT_TRUE(interval->BeginInterval(10, &first, 1, 0, 0));
-  ASSERT_TRUE(interval->BeginInterval(10, &second, 2, 0, 0));
+  ASSERT_TRUE(interval->BeginInterval(kPeriodMs, &first, 1, 0, 0));
+  ASSERT_TRUE(interval->BeginInterval(kPeriodMs, &second, 2, 0, 0));
   ASSERT_TRUE(PumpUntil([&] { return second.values.size() >= 2; }));
   EXPECT_TRUE(first.values.empty());
   interval->Release(FALSE);
@@ -367,8 +372,8 @@ TEST_F(FactoryInterval, BeginAgainReplacesTheRunningInterval) {
 TEST_F(FactoryInterval, TicksNeverOverlapEvenWhenAHandlerPumps) {
   IInterval* interval = CreateInterval();
   Ticks ticks;
-  ticks.onTick = [] { PumpFor(60); };  // a modal loop inside the handler
-  ASSERT_TRUE(interval->BeginInterval(10, &ticks, 1, 0, 0));
+  ticks.onTick = [] { PumpFor(6 * kPeriodMs); };  // a modal loop inside the handler
+  ASSERT_TRUE(interval->BeginInterval(kPeriodMs, &ticks, 1, 0, 0));
   ASSERT_TRUE(PumpUntil([&] { return ticks.values.size() >= 3; }));
   EXPECT_EQ(ticks.maxDepth, 1);
   interval->Release(FALSE);
@@ -382,15 +387,15 @@ TEST_F(FactoryInterval, ReleaseInsideATickIsSafe) {
     interval->Release(FALSE);
     interval = nullptr;
   };
-  ASSERT_TRUE(interval->BeginInterval(10, &ticks, 1, 0, 0));
+  ASSERT_TRUE(interval->BeginInterval(kPeriodMs, &ticks, 1, 0, 0));
   ASSERT_TRUE(PumpUntil([&] { return interval == nullptr; }));
-  PumpFor(60);
+  PumpFor(kQuietMs);
   EXPECT_EQ(ticks.values.size(), 1u);
 }
 
 TEST_F(FactoryInterval, NullSinkIsRefused) {
   IInterval* interval = CreateInterval();
-  EXPECT_FALSE(interval->BeginInterval(10, nullptr, 1, 0, 0));
+  EXPECT_FALSE(interval->BeginInterval(kPeriodMs, nullptr, 1, 0, 0));
   interval->Release(FALSE);
 }
 

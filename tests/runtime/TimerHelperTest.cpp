@@ -12,13 +12,19 @@ namespace {
 
 using namespace Brisa;
 
+// The period of the intervals under test; a wait for a tick that must not
+// come lasts a whole number of periods.
+constexpr DWORD kPeriodMs = 10;
+constexpr DWORD kQuietMs = 6 * kPeriodMs;
+
 class Poller : public TBrisa<Poller>, public TTimerHelper<Poller, 0> {
  public:
   void OnTick(DWORD value) {
     values.push_back(value);
     threads.push_back(GetCurrentThreadId());
+    if (delivered != nullptr) ++*delivered;
   }
-  size_t CountOf(DWORD value) const {
+  size_t TicksWith(DWORD value) const {
     size_t count = 0;
     for (DWORD v : values) count += v == value;
     return count;
@@ -27,11 +33,12 @@ class Poller : public TBrisa<Poller>, public TTimerHelper<Poller, 0> {
   using TTimerHelper::m_pfnTimeoutHandler;
   using TTimerHelper::m_replacedIntervals;
   std::vector<DWORD> values, threads;
+  size_t* delivered = nullptr;  // counts ticks where the test can still see them
 };
 
 TEST(TimerHelper, IntervalCallsTheHandlerOnTheStartingThread) {
   Poller poller;
-  ASSERT_TRUE(poller.StartInterval(10, 5, &Poller::OnTick));
+  ASSERT_TRUE(poller.StartInterval(kPeriodMs, 5, &Poller::OnTick));
   ASSERT_NE(poller.m_pInterval, nullptr);
   EXPECT_EQ(poller.m_pInterval->GetComponentID(), 50u);
   ASSERT_TRUE(PumpUntil([&] { return poller.values.size() >= 3; }));
@@ -43,15 +50,15 @@ TEST(TimerHelper, IntervalCallsTheHandlerOnTheStartingThread) {
 
 TEST(TimerHelper, StartingAgainEndsTheFirstIntervalAndKeepsItsComponent) {
   Poller poller;
-  ASSERT_TRUE(poller.StartInterval(10, 1, &Poller::OnTick));
+  ASSERT_TRUE(poller.StartInterval(kPeriodMs, 1, &Poller::OnTick));
   IInterval* first = poller.m_pInterval;
-  ASSERT_TRUE(poller.StartInterval(10, 2, &Poller::OnTick));
+  ASSERT_TRUE(poller.StartInterval(kPeriodMs, 2, &Poller::OnTick));
   ASSERT_EQ(poller.m_replacedIntervals.size(), 1u);
   EXPECT_EQ(poller.m_replacedIntervals[0], first);
   EXPECT_NE(poller.m_pInterval, first);
   EXPECT_EQ(first->GetComponentID(), 50u) << "still held until destruction";
-  ASSERT_TRUE(PumpUntil([&] { return poller.CountOf(2) >= 3; }));
-  EXPECT_EQ(poller.CountOf(1), 0u) << "the first interval was ended at once";
+  ASSERT_TRUE(PumpUntil([&] { return poller.TicksWith(2) >= 3; }));
+  EXPECT_EQ(poller.TicksWith(1), 0u) << "the first interval was ended at once";
 }
 
 TEST(TimerHelper, SinkWithoutHandlersDoesNothing) {
@@ -67,13 +74,17 @@ TEST(TimerHelper, SinkWithoutHandlersDoesNothing) {
 }
 
 TEST(TimerHelper, DestructionStopsTheTicks) {
+  size_t delivered = 0;
   {
     Poller poller;
-    ASSERT_TRUE(poller.StartInterval(10, 1, &Poller::OnTick));
-    ASSERT_TRUE(PumpUntil([&] { return !poller.values.empty(); }));
-    Sleep(30);  // a tick falls due
+    poller.delivered = &delivered;
+    ASSERT_TRUE(poller.StartInterval(kPeriodMs, 1, &Poller::OnTick));
+    ASSERT_TRUE(PumpUntil([&] { return delivered != 0; }));
+    Sleep(3 * kPeriodMs);  // a tick falls due
   }
-  PumpFor(60);  // it must not reach the destroyed helper
+  const size_t seen = delivered;
+  PumpFor(kQuietMs);
+  EXPECT_EQ(delivered, seen) << "a tick reached the destroyed helper";
 }
 
 }  // namespace

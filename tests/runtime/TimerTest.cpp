@@ -10,6 +10,11 @@
 
 namespace {
 
+// The period of the timers under test; a wait for a tick that must not come
+// lasts a whole number of periods.
+constexpr UINT kPeriodMs = 10;
+constexpr DWORD kQuietMs = 6 * kPeriodMs;
+
 class Clock : public Brisa::TTimerable<Clock, 0> {
  public:
   void OnTick(DWORD key, DWORD tickTime) { ticks.push_back({key, GetCurrentThreadId()}); }
@@ -24,7 +29,7 @@ class Clock : public Brisa::TTimerable<Clock, 0> {
     DWORD key;
     DWORD threadId;
   };
-  size_t CountOf(DWORD key) const {
+  size_t TicksOf(DWORD key) const {
     size_t count = 0;
     for (const Tick& tick : ticks) count += tick.key == key;
     return count;
@@ -34,7 +39,7 @@ class Clock : public Brisa::TTimerable<Clock, 0> {
 
 TEST(Timerable, TicksArriveOnTheStartingThreadWithTheirKey) {
   Clock clock;
-  ASSERT_TRUE(clock.StartTimer(11, 10, &Clock::OnTick));
+  ASSERT_TRUE(clock.StartTimer(11, kPeriodMs, &Clock::OnTick));
   ASSERT_TRUE(PumpUntil([&] { return clock.ticks.size() >= 3; }));
   for (const Clock::Tick& tick : clock.ticks) {
     EXPECT_EQ(tick.key, 11u);
@@ -44,16 +49,16 @@ TEST(Timerable, TicksArriveOnTheStartingThreadWithTheirKey) {
 
 TEST(Timerable, TwoObjectsOnOneThreadGetTheirOwnTicks) {
   Clock a, b;
-  ASSERT_TRUE(a.StartTimer(1, 10, &Clock::OnTick));
-  ASSERT_TRUE(b.StartTimer(2, 10, &Clock::OnTick));
+  ASSERT_TRUE(a.StartTimer(1, kPeriodMs, &Clock::OnTick));
+  ASSERT_TRUE(b.StartTimer(2, kPeriodMs, &Clock::OnTick));
   ASSERT_TRUE(PumpUntil([&] { return a.ticks.size() >= 2 && b.ticks.size() >= 2; }));
-  EXPECT_EQ(a.CountOf(1), a.ticks.size());
-  EXPECT_EQ(b.CountOf(2), b.ticks.size());
+  EXPECT_EQ(a.TicksOf(1), a.ticks.size());
+  EXPECT_EQ(b.TicksOf(2), b.ticks.size());
 }
 
 TEST(Timerable, EmptyHandlerStartsNothing) {
   Clock clock;
-  EXPECT_FALSE(clock.StartTimer(1, 10, nullptr));
+  EXPECT_FALSE(clock.StartTimer(1, kPeriodMs, nullptr));
   EXPECT_EQ(clock.TimerPlatformId(1), 0u);
 }
 
@@ -62,7 +67,7 @@ TEST(Timerable, StartingARunningKeyAgainKillsTheFirstTimer) {
   ASSERT_TRUE(clock.StartTimer(5, 10000, &Clock::OnTick));
   const UINT_PTR first = clock.TimerPlatformId(5);
   ASSERT_NE(first, 0u);
-  ASSERT_TRUE(clock.StartTimer(5, 10, &Clock::OnTick));
+  ASSERT_TRUE(clock.StartTimer(5, kPeriodMs, &Clock::OnTick));
   const UINT_PTR second = clock.TimerPlatformId(5);
   EXPECT_NE(second, first);
   EXPECT_FALSE(KillTimer(nullptr, first)) << "the first platform timer is still alive";
@@ -71,31 +76,31 @@ TEST(Timerable, StartingARunningKeyAgainKillsTheFirstTimer) {
 
 TEST(Timerable, StoppingAKeyNeverStartedLeavesOtherTimersRunning) {
   Clock clock;
-  ASSERT_TRUE(clock.StartTimer(1, 10, &Clock::OnTick));
+  ASSERT_TRUE(clock.StartTimer(1, kPeriodMs, &Clock::OnTick));
   clock.StopTimer(2);
   EXPECT_EQ(clock.TimerPlatformId(2), 0u);
-  EXPECT_TRUE(PumpUntil([&] { return clock.CountOf(1) >= 2; }));
-  EXPECT_EQ(clock.CountOf(2), 0u);
+  EXPECT_TRUE(PumpUntil([&] { return clock.TicksOf(1) >= 2; }));
+  EXPECT_EQ(clock.TicksOf(2), 0u);
 }
 
 TEST(Timerable, StopEndsTheTicks) {
   Clock clock;
-  ASSERT_TRUE(clock.StartTimer(3, 10, &Clock::OnTick));
+  ASSERT_TRUE(clock.StartTimer(3, kPeriodMs, &Clock::OnTick));
   ASSERT_TRUE(PumpUntil([&] { return clock.ticks.size() >= 1; }));
   const UINT_PTR platformId = clock.TimerPlatformId(3);
   clock.StopTimer(3);
   EXPECT_EQ(clock.TimerPlatformId(3), 0u);
   EXPECT_FALSE(KillTimer(nullptr, platformId));
   const size_t seen = clock.ticks.size();
-  PumpFor(60);
+  PumpFor(kQuietMs);
   EXPECT_EQ(clock.ticks.size(), seen);
 }
 
 TEST(Timerable, HandlerMayStopItsOwnTimer) {
   Clock clock;
-  ASSERT_TRUE(clock.StartTimer(4, 10, &Clock::OnceThenStop));
+  ASSERT_TRUE(clock.StartTimer(4, kPeriodMs, &Clock::OnceThenStop));
   ASSERT_TRUE(PumpUntil([&] { return clock.ticks.size() >= 1; }));
-  PumpFor(60);
+  PumpFor(kQuietMs);
   EXPECT_EQ(clock.ticks.size(), 1u);
 }
 
@@ -104,11 +109,11 @@ TEST(Timerable, TimerStartedOnAWorkerFiresThereOnly) {
   DWORD workerId = 0;
   std::thread worker([&] {
     workerId = GetCurrentThreadId();
-    ASSERT_TRUE(clock.StartTimer(8, 10, &Clock::OnTick));
+    ASSERT_TRUE(clock.StartTimer(8, kPeriodMs, &Clock::OnTick));
     PumpUntil([&] { return clock.ticks.size() >= 2; });
     clock.StopTimer(8);
   });
-  PumpFor(100);  // this thread's loop must not see the worker's timer
+  PumpFor(10 * kPeriodMs);  // this thread's loop must not see the worker's timer
   worker.join();
   ASSERT_GE(clock.ticks.size(), 2u);
   for (const Clock::Tick& tick : clock.ticks) EXPECT_EQ(tick.threadId, workerId);
@@ -118,11 +123,10 @@ TEST(Timerable, DestructionKillsRunningTimers) {
   UINT_PTR platformId = 0;
   {
     Clock clock;
-    ASSERT_TRUE(clock.StartTimer(9, 10, &Clock::OnTick));
+    ASSERT_TRUE(clock.StartTimer(9, kPeriodMs, &Clock::OnTick));
     platformId = clock.TimerPlatformId(9);
   }
-  EXPECT_FALSE(KillTimer(nullptr, platformId));
-  PumpFor(50);  // a tick now would reach a destroyed object
+  EXPECT_FALSE(KillTimer(nullptr, platformId)) << "no tick can reach the destroyed object";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "xmlconfig/CfgCipher.h"
 
 #include "util/HexText.h"
+#include "util/PathFunctions.h"
 #include "util/TextConvert.h"
 #include "util/WholeFile.h"
 
@@ -178,10 +179,7 @@ bool WriteSample(const std::wstring& folder, const std::vector<GameFile>& files,
   // The server percent-decodes a request once: a served file is named as
   // the decoded request path.
   auto servedFile = [&www](const std::string& servedPath) {
-    std::wstring path = www + Widen(servedPath);
-    for (wchar_t& c : path)
-      if (c == L'/') c = L'\\';
-    return path;
+    return Brisa::ReplaceSeparators(www + Widen(servedPath), L'\\');
   };
   for (const GameFile& file : files) {
     outputs.emplace_back(folder + L"\\game\\" + file.path, file.content);

@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <new>
 
+#include "util/FixedBuffer.h"
+
 namespace BrisaFactory {
 namespace {
 
@@ -10,14 +12,11 @@ using Brisa::IUpdateConfigTable;
 
 // A text is copied only when it fits with its terminator; otherwise the
 // capacity is set to what it needs and the buffer is left alone.
-BOOL CopyIfFits(const std::wstring& text, wchar_t* out, DWORD* capacity) {
+BOOL CopyIfFitsElseTellSize(const std::wstring& text, wchar_t* out, DWORD* capacity) {
   if (out == nullptr || capacity == nullptr) return FALSE;
-  if (text.size() + 1 > *capacity) {
-    *capacity = static_cast<DWORD>(text.size() + 1);
-    return FALSE;
-  }
-  wmemcpy(out, text.c_str(), text.size() + 1);
-  return TRUE;
+  if (Brisa::CopyIfFitsElseUntouched(out, *capacity, text)) return TRUE;
+  *capacity = static_cast<DWORD>(text.size() + 1);
+  return FALSE;
 }
 
 class ConfigTable final : public IUpdateConfigTable {
@@ -34,8 +33,8 @@ class ConfigTable final : public IUpdateConfigTable {
   }
   void TableReserved4() override {}  // 4
   BOOL GetText(DWORD valueId, wchar_t* out, DWORD* capacity) override {  // 5
-    if (valueId == Brisa::kConfigValueText1) return CopyIfFits(m_data->text1, out, capacity);
-    if (valueId == Brisa::kConfigValueText12) return CopyIfFits(m_data->text12, out, capacity);
+    if (valueId == Brisa::kConfigValueText1) return CopyIfFitsElseTellSize(m_data->text1, out, capacity);
+    if (valueId == Brisa::kConfigValueText12) return CopyIfFitsElseTellSize(m_data->text12, out, capacity);
     return FALSE;
   }
   void TableReserved6() override {}  // 6
@@ -44,9 +43,9 @@ class ConfigTable final : public IUpdateConfigTable {
   BOOL GetTextAt(DWORD valueId, DWORD row, wchar_t* out, DWORD* capacity) override {  // 9
     if (row >= m_data->rows.size()) return FALSE;
     const VexoManifest::ConfigRow& entry = m_data->rows[row];
-    if (valueId == Brisa::kConfigValueVersionKey) return CopyIfFits(entry.key, out, capacity);
-    if (valueId == Brisa::kConfigValueText1009) return CopyIfFits(entry.text1009, out, capacity);
-    if (valueId == Brisa::kConfigValueText1010) return CopyIfFits(entry.text1010, out, capacity);
+    if (valueId == Brisa::kConfigValueVersionKey) return CopyIfFitsElseTellSize(entry.key, out, capacity);
+    if (valueId == Brisa::kConfigValueText1009) return CopyIfFitsElseTellSize(entry.text1009, out, capacity);
+    if (valueId == Brisa::kConfigValueText1010) return CopyIfFitsElseTellSize(entry.text1010, out, capacity);
     return FALSE;
   }
   void Release() override { delete this; }  // 10: the asker's release ends the table

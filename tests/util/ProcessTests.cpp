@@ -30,11 +30,7 @@ std::wstring ToUpper(std::wstring text) {
   return text;
 }
 
-std::wstring WithForwardSlashes(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c == L'\\') c = L'/';
-  return text;
-}
+std::wstring WithForwardSlashes(const std::wstring& text) { return Brisa::ReplaceSeparators(text, L'/'); }
 
 // Publishes an installer record under the name the module reads.
 class InstallerRecord {

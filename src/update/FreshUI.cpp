@@ -35,7 +35,10 @@ bool EndsWithListName(const std::wstring& path) {
 
 }  // namespace
 
-FreshUI::FreshUI() { CreateMessageWindow(nullptr); }
+FreshUI::FreshUI() {
+  if (!CreateMessageWindow(nullptr))
+    Log::LogError(L"[Update][FreshUI::FreshUI] cannot create the message window (error %lu)", GetLastError());
+}
 
 FreshUI::~FreshUI() {
   DropTasks();

@@ -210,5 +210,77 @@ TEST_F(FailureReportTest, WithoutTheSettingNoCodeGoesToRepair) {
   EXPECT_STREQ("Vexo Online update failed (738197505). ", TheFailInfo().szTip);
 }
 
+TEST_F(FailureReportTest, TheUpdatersResultBlockIsKept) {
+  StartRun();
+  Brisa::UpdateResultBlock block;
+  for (size_t i = 0; i < sizeof(block.data); ++i) block.data[i] = static_cast<BYTE>(i * 7);
+  Sink()->OnUpdateFail(&block, 264, L"http://127.0.0.1/manifest.xml");
+  Brisa::UpdateResultBlock copy = {};
+  ASSERT_TRUE(m_update->GetUpdateInfo(&copy));
+  EXPECT_EQ(0, memcmp(&block, &copy, sizeof(copy)));
+}
+
+// A host that gives the component back from inside a listener callback.
+class ReleasingListener final : public Brisa::IUpdateListener {
+ public:
+  void ListenerReserved0() override {}
+  void ListenerReserved1() override {}
+  void OnUpdateSuccess() override {}
+  void OnUpdateFail(DWORD, const wchar_t*) override { ReleaseNow(); }
+  void OnUpdaterSignal3() override {}
+  void OnNeedBackgroundUpdate() override {}
+  void OnProgress(const Brisa::VersionProgressRecord*) override { ReleaseNow(); }
+  void OnUpdaterSignal6() override {}
+  void OnUpdaterSignal7() override {}
+  void OnPluginDownloadAllSuccess() override {}
+  void OnTaskRecordReady(const Brisa::UpdateTaskRecord*, DWORD*) override {}
+  void OnUpdaterValue(DWORD, DWORD) override {}
+  void OnNeedSelfUpdate() override {}
+  void OnSelfUpdateByHost() override {}
+  void OnUpdaterPair(DWORD, DWORD) override {}
+  void OnNotifyUrl(const wchar_t*, const wchar_t*, DWORD, DWORD, DWORD, DWORD) override {}
+  void OnNeedCopyTempFilesToDest() override {}
+
+  Brisa::IUpdateComponent** update = nullptr;
+
+ private:
+  void ReleaseNow() {
+    if (update == nullptr || *update == nullptr) return;
+    Brisa::IUpdateComponent* component = *update;
+    *update = nullptr;
+    component->Release(FALSE);
+  }
+};
+
+TEST_F(FailureReportTest, ReleasedFromTheListenerTheComponentFinishesTheEventFirst) {
+  struct Case {
+    const char* what;
+    bool progress;
+    DWORD lastEvent;  // the record the event still sends after the release
+  } cases[] = {{"failure", false, 0x10000101}, {"progress", true, 0x10000104}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartRun();
+    ReleasingListener releasing;
+    releasing.update = &m_update;
+    m_update->SetUpdateListener(&releasing);
+    Brisa::IVersionUpdaterEvent* sink = Sink();
+    ASSERT_NE(nullptr, sink);
+    if (c.progress) {
+      Brisa::VersionProgressRecord record = {};
+      record.dwStep = 1;
+      record.dwTotalProgress = 50;
+      sink->OnVersionUpdateInfo(&record);
+    } else {
+      sink->OnUpdateFail(nullptr, 738198007, nullptr);
+    }
+    EXPECT_EQ(nullptr, m_update) << "the listener gave the component back";
+    ASSERT_FALSE(m_channel.records.empty());
+    EXPECT_EQ(c.lastEvent, EventIdOf(m_channel.records.back()));
+    EXPECT_TRUE(m_module.CanUnloadNow()) << "destroyed once the event ended";
+    m_channel.records.clear();
+  }
+}
+
 }  // namespace
 }  // namespace UpdateTest

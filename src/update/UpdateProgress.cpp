@@ -24,12 +24,12 @@ int g_nLastShownPercent = -1;
 
 namespace {
 
-constexpr int kStepDownload = 1;
-constexpr int kStepInstall = 2;
-constexpr int kStepFive = 5;
-constexpr int kStepSeven = 7;
-constexpr int kStepEight = 8;
-constexpr int kStepTen = 10;
+constexpr DWORD kStepDownload = 1;
+constexpr DWORD kStepInstall = 2;
+constexpr DWORD kStepFive = 5;
+constexpr DWORD kStepSeven = 7;
+constexpr DWORD kStepEight = 8;
+constexpr DWORD kStepTen = 10;
 constexpr DWORD kStrategySix = 6;
 constexpr DWORD kSpeedCountedAbove = 1024;  // slower samples are not averaged nor kept as bottom
 constexpr DWORD kTimeGapLimitMs = 10000;     // longer gaps between events are not counted as time

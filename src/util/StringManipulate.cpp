@@ -105,13 +105,24 @@ int SplitText(wchar_t* text, const wchar_t* delimiters, wchar_t** fields, int fi
   if (text == nullptr || delimiters == nullptr || fields == nullptr || fieldCapacity <= 0) return 0;
   int stored = 0;
   wchar_t* cursor = text;
+  // One delimiter is the common case (check-list lines, twice a line): a
+  // plain comparison instead of the C runtime's set search.
+  const wchar_t single = delimiters[0] != L'\0' && delimiters[1] == L'\0' ? delimiters[0] : L'\0';
   while (stored < fieldCapacity) {
     if (!keepEmpty) {
-      cursor += wcsspn(cursor, delimiters);
+      if (single != L'\0') {
+        while (*cursor == single) ++cursor;
+      } else {
+        cursor += wcsspn(cursor, delimiters);
+      }
       if (*cursor == L'\0') break;
     }
     fields[stored++] = cursor;
-    cursor += wcscspn(cursor, delimiters);
+    if (single != L'\0') {
+      while (*cursor != L'\0' && *cursor != single) ++cursor;
+    } else {
+      cursor += wcscspn(cursor, delimiters);
+    }
     if (*cursor == L'\0') break;
     *cursor++ = L'\0';
   }

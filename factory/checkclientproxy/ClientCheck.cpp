@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "interfaces/IMD5Hash.h"
+#include "util/PathFunctions.h"
 
 extern "C" Brisa::IComponent* CreateComponent(DWORD componentId, DWORD creatorId);
 
@@ -10,6 +11,8 @@ namespace BrisaFactory {
 
 namespace {
 
+// The whole buffer, zero bytes included (util's AnsiToWide ends at the first
+// one): a list is never read shorter than it is.
 std::wstring AnsiToWide(const std::string& text) {
   if (text.empty()) return std::wstring();
   int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -43,9 +46,7 @@ std::vector<std::wstring> SplitAt(const std::wstring& text, wchar_t separator) {
 
 // The path below the client folder, or empty when it would leave it.
 std::wstring ClientRelativePath(const std::wstring& listPath) {
-  std::wstring path = listPath;
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
+  std::wstring path = Brisa::ReplaceSeparators(listPath, L'\\');
   size_t first = path.find(L'\\');
   if (first != std::wstring::npos) path = path.substr(first + 1);
   if (path.empty() || path[0] == L'\\' || path.find(L':') != std::wstring::npos) return std::wstring();

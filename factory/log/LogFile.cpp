@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/RegistryFile.h"
+#include "util/TextConvert.h"
 
 namespace BrisaFactory {
 namespace {
@@ -43,16 +44,6 @@ void CreateFolderTree(const std::wstring& folder) {
   CreateDirectoryW(folder.c_str(), nullptr);
 }
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                        nullptr, nullptr);
-  std::string utf8(bytes > 0 ? bytes : 0, '\0');
-  if (bytes > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
-  return utf8;
-}
-
 // "2026-12-22 17:20:01.123 TRACE <text>\r\n"; the text's own line break is
 // replaced by the file's.
 std::string FormatRecord(DWORD level, const wchar_t* text) {
@@ -64,7 +55,7 @@ std::string FormatRecord(DWORD level, const wchar_t* text) {
   std::wstring line = stamp + LevelName(level) + L" " + (text != nullptr ? text : L"");
   while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
   line += L"\r\n";
-  return ToUtf8(line);
+  return Brisa::WideToUtf8(line);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ void CUpdate::OnBkgWaitTimer(DWORD key, DWORD tickTime) {
   GoOnAfterBkgDownloader();
 }
 
-void CUpdate::GoOnAfterBkgDownloader() { ProceedWithUpdate(); }
+// The client update's next step: the client check when it is on, then the update goes on.
+void CUpdate::GoOnAfterBkgDownloader() { OnStopPreDLBrisaDLSuccess(); }
 
 }  // namespace Brisa

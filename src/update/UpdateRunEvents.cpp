@@ -135,8 +135,9 @@ void CUpdate::OnNeedSelfUpdate() {
     m_dwFirstStartTick = 0;
   }
   if (m_dwOrbWorkMode == 0) {
-    CheckAndUpdateClient(GetCommandLineW());
-    PostQuitMessage(0);
+    // Only a started assistant takes over; otherwise the failure was
+    // reported and the launcher stays.
+    if (CheckAndUpdateClient(GetCommandLineW()) == 0) PostQuitMessage(0);
   } else if (m_pListener != nullptr) {
     m_pListener->OnSelfUpdateByHost();
   }

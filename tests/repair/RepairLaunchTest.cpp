@@ -107,7 +107,8 @@ TEST_F(RepairLaunchTest, NoAfterAFailedUpdateReportsTheFailure) {
   start.header.dwEventId = 0x100;
   strncpy(start.header.szKind, Brisa::kEmptyRecordKind, sizeof(start.header.szKind) - 1);
   update->Execute(&start, sizeof(start));
-  if (listener.failures.empty()) GTEST_SKIP() << "a version updater is installed: the start did not fail";
+  // No version server is configured: the start fails, at once or from the updater.
+  ASSERT_TRUE(PumpUntil([this] { return !listener.failures.empty(); }));
   const size_t before = listener.failures.size();
   channel.records.clear();
   ExecuteAnswer(kRepairAnswer, 0);

@@ -1,0 +1,143 @@
+// "client-update" and "repair-answer": the two hand-overs of the update
+// component as a launcher performs them, outside an update run.
+//   client-update [--game DIR] [-s]   command 0x103: wait for an old assistant,
+//       restore it from the backup folder and start it; the launcher then exits
+//   repair-answer --yes|--no [--game DIR]   command 0x1000010D: the answer to a
+//       repair offer; a yes starts the repair tool and ends the message loop
+// DIR defaults to the launcher's own folder. Exit code 0: the assistant or the
+// repair tool took over (the launcher exits as it would), or the answer was no;
+// 1: nothing took over (the reason is printed); 2: a bad command line.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "Command.h"
+#include "CoreModule.h"
+#include "HostOptions.h"
+#include "RepairPrompt.h"
+#include "interfaces/IUpdate.h"
+#include "interfaces/IUpdateListener.h"
+
+namespace {
+
+// Prints a failure the component reports instead of handing over.
+class FailurePrinter final : public Brisa::IUpdateListener {
+ public:
+  DWORD failureCode = 0;
+  void ListenerReserved0() override {}
+  void ListenerReserved1() override {}
+  void OnUpdateSuccess() override {}
+  void OnUpdateFail(DWORD errorCode, const wchar_t* file) override {
+    failureCode = errorCode;
+    fwprintf(stdout, L"launcher: the component reports error %lu (%ls)\n", errorCode, file ? file : L"");
+  }
+  void OnUpdaterSignal3() override {}
+  void OnNeedBackgroundUpdate() override {}
+  void OnProgress(const Brisa::VersionProgressRecord*) override {}
+  void OnUpdaterSignal6() override {}
+  void OnUpdaterSignal7() override {}
+  void OnPluginDownloadAllSuccess() override {}
+  void OnTaskRecordReady(const Brisa::UpdateTaskRecord*, DWORD*) override {}
+  void OnUpdaterValue(DWORD, DWORD) override {}
+  void OnNeedSelfUpdate() override {}
+  void OnSelfUpdateByHost() override {}
+  void OnUpdaterPair(DWORD, DWORD) override {}
+  void OnNotifyUrl(const wchar_t*, const wchar_t*, DWORD, DWORD, DWORD, DWORD) override {}
+  void OnNeedCopyTempFilesToDest() override {}
+};
+
+std::wstring OwnFolder() {
+  std::wstring folder = HostDirectory();
+  if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
+// The update component for the game folder, or null (printed).
+Brisa::IUpdate* CreateUpdate(const CoreModule& module, const std::wstring& game, FailurePrinter* listener) {
+  if (!module.loaded()) {
+    fwprintf(stderr, L"launcher: cannot load VexoCore.dll (error %lu)\n", module.error());
+    return nullptr;
+  }
+  auto* update = module.CreateAs<Brisa::IUpdate>(Brisa::IUpdate::kComponentId);
+  if (update == nullptr) {
+    fwprintf(stderr, L"launcher: the module has no update component\n");
+    return nullptr;
+  }
+  update->SetUpdateListener(listener);
+  update->InitWithGame(nullptr, game.c_str(), 0, 0);
+  return update;
+}
+
+// True when a WM_QUIT is queued for this thread: the component ended the loop.
+bool LoopEnded() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return true;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return false;
+}
+
+int RunClientUpdate(const HostArgs& args) {
+  std::wstring game;
+  bool noWait = false;
+  HostOptions reader(L"client-update", args);
+  while (reader.More()) {
+    if (reader.Value(L"--game", &game) || reader.Flag(L"-s", &noWait)) continue;
+    return reader.RejectUnknown();
+  }
+  if (!reader.ok()) return 2;
+  if (game.empty()) game = OwnFolder();
+  CoreModule module;
+  FailurePrinter listener;
+  Brisa::IUpdate* update = CreateUpdate(module, game, &listener);
+  if (update == nullptr) return 1;
+  const int answer = update->CheckAndUpdateClient(noWait ? L"-s" : L"");
+  update->Release(FALSE);
+  if (answer == 0) {
+    fwprintf(stdout, L"launcher: the assistant takes over; exiting\n");
+    return 0;
+  }
+  fwprintf(stdout, listener.failureCode != 0 ? L"launcher: no client update; staying\n"
+                                                  : L"launcher: no new client files; nothing to do\n");
+  return 1;
+}
+
+int RunRepairAnswer(const HostArgs& args) {
+  std::wstring game;
+  SetRepairPromptAnswer(RepairPromptAnswer::kAsk);
+  HostOptions reader(L"repair-answer", args);
+  while (reader.More()) {
+    if (reader.Value(L"--game", &game) || ReadRepairPromptOption(reader)) continue;
+    return reader.RejectUnknown();
+  }
+  if (!reader.ok()) return 2;
+  if (GetRepairPromptAnswer() == RepairPromptAnswer::kAsk) return UsageError(L"repair-answer", L"--yes or --no is required");
+  if (game.empty()) game = OwnFolder();
+  CoreModule module;
+  FailurePrinter listener;
+  Brisa::IUpdate* update = CreateUpdate(module, game, &listener);
+  if (update == nullptr) return 1;
+  const bool yes = AnswerRepairOffer(update, L"(answered from the command line)");
+  const bool ended = LoopEnded();
+  update->Release(FALSE);
+  if (ended) {
+    fwprintf(stdout, L"launcher: the repair tool takes over; exiting\n");
+    return 0;
+  }
+  fwprintf(stdout, yes ? L"launcher: no repair tool could be started; staying\n"
+                            : L"launcher: repair declined; the update goes on\n");
+  return yes ? 1 : 0;
+}
+
+const HostCommand g_clientUpdate(L"client-update",
+                                 L"client-update [--game DIR] [-s]\n"
+                                 L"      hands the launcher's new client files to the assistant (command 0x103)",
+                                 &RunClientUpdate);
+const HostCommand g_repairAnswer(L"repair-answer",
+                                 L"repair-answer --yes|--no [--game DIR]\n"
+                                 L"      answers a repair offer; a yes starts the repair tool (command 0x1000010D)",
+                                 &RunRepairAnswer);
+
+}  // namespace

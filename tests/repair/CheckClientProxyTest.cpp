@@ -18,7 +18,7 @@ class CheckClientProxyTest : public UpdateFixture {
   void SetUp() override {
     UpdateFixture::SetUp();
     ASSERT_TRUE(server.Start());
-    Start("");
+    ASSERT_NO_FATAL_FAILURE(Start(""));
     Brisa::IBrisaComponentFactory* factory = FactoryOfLibrary(GetModuleHandleW(L"BrisaFact.dll"));
     ASSERT_NE(factory, nullptr);
     proxy = static_cast<Brisa::ICheckClientProxy*>(factory->CreateComponent(Brisa::ICheckClientProxy::kComponentId, nullptr));

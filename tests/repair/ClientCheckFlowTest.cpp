@@ -83,7 +83,7 @@ class ClientCheckFlowTest : public UpdateFixture {
 
 TEST_F(ClientCheckFlowTest, OffByDefault) {
   UseList("broken.lst", brokenList);
-  StartChecked(false);
+  ASSERT_NO_FATAL_FAILURE(StartChecked(false));
   HandOverTaskRecord();
   EXPECT_EQ(channel.EventIds(), std::vector<DWORD>{kProceedEvent});
   EXPECT_EQ(server.RequestCount("/lists/broken.lst"), 0);
@@ -94,7 +94,7 @@ TEST_F(ClientCheckFlowTest, OffByDefault) {
 TEST_F(ClientCheckFlowTest, DamagedClientFilesRaiseTheRepairOffer) {
   ASSERT_TRUE(WriteFileBytes(toolPath, toolBytes));  // the tool is intact
   UseList("broken.lst", brokenList);
-  StartChecked(true);
+  ASSERT_NO_FATAL_FAILURE(StartChecked(true));
   HandOverTaskRecord();
   const Brisa::TwoParamDwordStringRecord* prompt = Prompt();
   ASSERT_NE(prompt, nullptr);
@@ -114,7 +114,7 @@ TEST_F(ClientCheckFlowTest, DamagedClientFilesRaiseTheRepairOffer) {
 TEST_F(ClientCheckFlowTest, ABrokenRepairToolIsDownloadedAndVerifiedFirst) {
   ASSERT_TRUE(WriteFileBytes(toolPath, "damaged tool"));
   UseList("intact.lst", intactList);
-  StartChecked(true);
+  ASSERT_NO_FATAL_FAILURE(StartChecked(true));
   HandOverTaskRecord();
   // The client is intact: once the tool is back the update goes on.
   ASSERT_TRUE(PumpUntil([this] { return Sent(kProceedEvent); }));
@@ -126,7 +126,7 @@ TEST_F(ClientCheckFlowTest, ABrokenRepairToolIsDownloadedAndVerifiedFirst) {
 TEST_F(ClientCheckFlowTest, AToolThatStaysBrokenIsNeverStarted) {
   server.AddRoute("/tools/" + ToUtf8(toolName), "not the tool");
   UseList("intact.lst", intactList);
-  StartChecked(true);
+  ASSERT_NO_FATAL_FAILURE(StartChecked(true));
   HandOverTaskRecord();
   ASSERT_TRUE(PumpUntil([this] { return Sent(kProceedEvent); }));
   EXPECT_EQ(server.RequestCount("/tools/" + ToUtf8(toolName)), 2);

@@ -51,7 +51,7 @@ TEST_F(ClientUpdateTest, RestoresTheAssistantAndStartsItWithTheWholeCommandLine)
   ASSERT_TRUE(CopyTestChild(backup + L"\\assistant.exe"));
   ASSERT_TRUE(WriteFileBytes(backup + L"\\launcher.dat", "new launcher file"));
   ASSERT_TRUE(WriteFileBytes(game + L"\\config\\loginp.dat", "[Public]\r\nLastPimUin=12345\r\n"));
-  StartClient();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
 
   EXPECT_EQ(update->CheckAndUpdateClient(L"launcher.exe"), 0);
   ASSERT_TRUE(VexoTool::WaitForProcessesByPath(assistant, 10000));
@@ -72,7 +72,7 @@ TEST_F(ClientUpdateTest, AnOldAssistantThatDoesNotEndKeepsTheLauncher) {
   RunningChild old;
   ASSERT_TRUE(old.Start(assistant, L"wait " + signals.readyName() + L" " + signals.releaseName()));
   ASSERT_TRUE(signals.WaitReady());
-  StartClient("<timeout><exittimeout>1000</exittimeout></timeout>");
+  ASSERT_NO_FATAL_FAILURE(StartClient("<timeout><exittimeout>1000</exittimeout></timeout>"));
 
   EXPECT_EQ(update->CheckAndUpdateClient(L"launcher.exe"), 1);
   EXPECT_EQ(update->GetLastErrorCode(), kAssistantStillRunning);
@@ -90,7 +90,7 @@ TEST_F(ClientUpdateTest, DashSSkipsTheWait) {
   RunningChild old;
   ASSERT_TRUE(old.Start(assistant, L"wait " + signals.readyName() + L" " + signals.releaseName()));
   ASSERT_TRUE(signals.WaitReady());
-  StartClient("<timeout><exittimeout>3600000</exittimeout></timeout>");
+  ASSERT_NO_FATAL_FAILURE(StartClient("<timeout><exittimeout>3600000</exittimeout></timeout>"));
 
   EXPECT_EQ(update->CheckAndUpdateClient(L"-x -s"), 0);
   EXPECT_EQ(report.Values(2), std::vector<DWORD>{5});
@@ -99,7 +99,7 @@ TEST_F(ClientUpdateTest, DashSSkipsTheWait) {
 }
 
 TEST_F(ClientUpdateTest, NothingToDoOrNothingToStart) {
-  StartClient();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
   // No backup folder: nothing is done.
   EXPECT_EQ(update->CheckAndUpdateClient(L""), 1);
   EXPECT_TRUE(report.Values(2).empty());

@@ -42,7 +42,7 @@ class RepairLaunchTest : public UpdateFixture {
 };
 
 TEST_F(RepairLaunchTest, YesStartsTheToolAndEndsTheLoop) {
-  StartWithTool(tool);
+  ASSERT_NO_FATAL_FAILURE(StartWithTool(tool));
   EXPECT_EQ(ExecuteAnswer(kRepairAnswer, 1), 0);
   EXPECT_TRUE(PumpQueued());
   EXPECT_EQ(quitCode, 0u);
@@ -75,7 +75,7 @@ TEST_F(RepairLaunchTest, NoToolStartedKeepsTheLauncher) {
     }
     report.numbers.clear();
     channel.records.clear();
-    StartWithTool(c.toolName);
+    ASSERT_NO_FATAL_FAILURE(StartWithTool(c.toolName));
     ExecuteAnswer(kRepairAnswer, 1);
     EXPECT_FALSE(PumpQueued());
     EXPECT_EQ(report.Values(2), std::vector<DWORD>{47});
@@ -90,7 +90,7 @@ TEST_F(RepairLaunchTest, NoToolStartedKeepsTheLauncher) {
 }
 
 TEST_F(RepairLaunchTest, NoLetsTheUpdateGoOn) {
-  StartWithTool(tool);
+  ASSERT_NO_FATAL_FAILURE(StartWithTool(tool));
   EXPECT_EQ(ExecuteAnswer(kRepairAnswer, 0), 0);
   EXPECT_FALSE(PumpQueued());
   EXPECT_EQ(report.Values(2), std::vector<DWORD>{44});
@@ -102,7 +102,7 @@ TEST_F(RepairLaunchTest, NoLetsTheUpdateGoOn) {
 // After a failed update, declining reports that failure to the host once
 // more instead of raising the same offer again.
 TEST_F(RepairLaunchTest, NoAfterAFailedUpdateReportsTheFailure) {
-  StartWithTool(tool);
+  ASSERT_NO_FATAL_FAILURE(StartWithTool(tool));
   Brisa::EmptyRecord start = {};
   start.header.dwEventId = 0x100;
   strncpy(start.header.szKind, Brisa::kEmptyRecordKind, sizeof(start.header.szKind) - 1);

@@ -1,9 +1,11 @@
 // Demo step: a launcher whose update cannot succeed hands its installation to
 // the repair tool. An installation of its own (launchrepair\updatefail 1,
 // damaged client files, the tool's check list named in repair.ini and served
-// from 127.0.0.1) gets the answer yes to the repair offer: the launcher starts
-// repair.exe and exits; the tool waits for it, checks and fixes the
-// installation with the game file fixer, and starts the launcher again.
+// from 127.0.0.1) updates from a version server whose manifest is damaged
+// (error 738197926, a repair code): the update component offers the repair,
+// the launcher answers yes (--yes), starts repair.exe and exits; the tool
+// waits for it, checks and fixes the installation with the game file fixer,
+// and starts the launcher again.
 #include <windows.h>
 
 #include <cstdio>
@@ -38,7 +40,9 @@ int RunDemo(const HostArgs&) {
   const demo::LauncherInstall install(folder.path() + L"\\Vexo Launcher");
   const std::vector<demo::GameFile> files = ClientFiles();
   if (!server.Start() || !folder.created() || !install.valid() || !demo::InstallFiles(install.folder(), files) ||
-      !install.WriteCommonConfig("<launchrepair><updatefail>1</updatefail></launchrepair>")) {
+      !install.WriteCommonConfig("<launchrepair><updatefail>1</updatefail></launchrepair>") ||
+      !demo::WriteFileBytes(install.Path(L"config\\prompt.ini"),
+                            "[738197926]\r\ntext=\"The update data is damaged. \"\r\n[115]\r\ntext=Run the repair tool?\r\n")) {
     fwprintf(stdout, L"demo: cannot set up the launcher installation\n");
     return 1;
   }
@@ -61,14 +65,17 @@ int RunDemo(const HostArgs&) {
            intactBefore, static_cast<unsigned>(files.size()));
   fflush(stdout);
 
-  const DWORD launcherExit = install.RunLauncher(L"repair-answer --yes", kRunTimeoutMs);
+  // The version server answers a manifest that cannot be read.
+  server.AddRoute("/manifest.xml", "<not a manifest", "text/xml");
+  const DWORD launcherExit = install.RunLauncher(
+      L"update --game \"" + install.folder() + L"\" --server " + server.BaseUrl() + L" --yes", kRunTimeoutMs);
   const bool toolDone = VexoTool::WaitForProcessesByPath(install.Path(L"repair.exe"), kRunTimeoutMs) != FALSE;
   VexoTool::WaitForProcessesByPath(install.launcher(), kRunTimeoutMs);
   const std::string output = demo::ReadFileBytes(install.Path(L"launcher-output.txt"));
   const std::string log = demo::ReadFileBytes(install.Path(L"repair.log"));
   const int intactAfter = CountIntact(install, files);
   const bool restarted = log.find("started the launcher again") != std::string::npos;
-  for (const char* needle : {"repair offer: answered", "launcher: the repair tool takes over"}) {
+  for (const char* needle : {"update: failed", "repair offer: ", "repair offer: answered", "update: the launcher handed over"}) {
     const size_t at = output.find(needle);
     if (at != std::string::npos) fwprintf(stdout, L"%hs\n", output.substr(at, output.find('\n', at) - at).c_str());
   }
@@ -76,13 +83,14 @@ int RunDemo(const HostArgs&) {
     const size_t at = log.find(needle);
     if (at != std::string::npos) fwprintf(stdout, L"repair: %hs\n", log.substr(at, log.find('\n', at) - at).c_str());
   }
-  if (launcherExit != 0 || !toolDone || intactAfter != static_cast<int>(files.size()) || !restarted) {
+  const bool offered = output.find("repair offer: answered yes") != std::string::npos;
+  if (!offered || launcherExit == 0xFFFFFFFF || !toolDone || intactAfter != static_cast<int>(files.size()) || !restarted) {
     fwprintf(stdout, L"demo: the repair did not complete (launcher exit %lu); launcher output:\n%hs\nrepair log:\n%hs\n",
              launcherExit, output.c_str(), log.c_str());
     return 1;
   }
   wchar_t phrase[160];
-  _snwprintf(phrase, 159, L"the repair tool took over from the launcher and fixed %d client files", intactAfter - intactBefore);
+  _snwprintf(phrase, 159, L"a failed update (738197926) offered the repair; the repair tool fixed %d client files", intactAfter - intactBefore);
   phrase[159] = L'\0';
   DemoSummary::Add(phrase);
   return 0;

@@ -11,6 +11,7 @@
 #include "HostOptions.h"
 #include "TerminalText.h"
 #include "UpdateCommand.h"
+#include "RepairPrompt.h"
 #include "UpdateSession.h"
 
 namespace {
@@ -103,7 +104,8 @@ int ParseUpdateOptions(const HostArgs& args, UpdateOptions* options, bool* stats
   while (reader.More()) {
     if (reader.Value(L"--game", &game) || reader.Value(L"--server", &server) ||
         reader.Flag(L"--predownload", &options->preDownload) || reader.Value(L"--speed-limit", &speedLimit) ||
-        reader.Flag(L"--stats", stats) || reader.Value(L"--timeout", &timeout))
+        reader.Flag(L"--stats", stats) || reader.Value(L"--timeout", &timeout) ||
+        ReadRepairPromptOption(reader))  // --yes / --no: the answer to a repair offer
       continue;
     return reader.RejectUnknown();
   }
@@ -157,9 +159,11 @@ int RunUpdate(const HostArgs& args) {
 
 const HostCommand g_update(kName,
                            L"update --game DIR --server URL [--predownload] [--speed-limit KIB] [--stats] [--timeout S]\n"
+                           L"       [--yes|--no]\n"
                            L"      updates the game in DIR from the version server at URL (http://host:port);\n"
                            L"      --predownload only downloads, --stats prints the statistics record,\n"
-                           L"      --timeout gives up after S seconds (default 600)",
+                           L"      --timeout gives up after S seconds (default 600),\n"
+                           L"      --yes/--no answer a repair offer without asking",
                            &RunUpdate);
 
 }  // namespace

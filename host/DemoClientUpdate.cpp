@@ -1,9 +1,10 @@
 // Demo step: the launcher updates its own files through the assistant. An
-// installation of its own holds launcher version 1.0 and, in ClientBack, the
-// files of version 2.0 (as the version updater leaves them). The launcher is
-// run there with command 0x103: it restores the assistant from the backup,
-// starts it and exits; the assistant waits for it, swaps the files in, removes
-// the backup and starts the new launcher, which is shown running.
+// installation of its own is at version 1.0; the version server on
+// 127.0.0.1 offers 2.0, whose files are the launcher's own. The launcher runs
+// the update: the version updater leaves the new files in ClientBack and asks
+// for the self-update, the update component starts the assistant and ends the
+// launcher's message loop; the assistant waits for the launcher to end, swaps
+// the files in, removes ClientBack and starts the new launcher.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,47 +12,91 @@
 #include "Command.h"
 #include "DemoGame.h"
 #include "DemoSummary.h"
+#include "HttpServer.h"
+#include "InstalledVersion.h"
 #include "LauncherInstall.h"
 #include "LauncherWait.h"
+#include "Publish.h"
 
 namespace {
 
 constexpr DWORD kRunTimeoutMs = 60000;
 
+// Version 1.0 (installed) and 2.0 (two launcher files) in serverRoot.
+bool PublishLauncherVersions(const std::wstring& serverRoot, std::wstring& error) {
+  VexoManifest::Manifest manifest;
+  manifest.product = L"Vexo Launcher";
+  VexoManifest::Version installed;
+  installed.key = L"1.0";
+  installed.label = L"Launcher 1.0";
+  VexoManifest::Version next;
+  next.key = L"2.0";
+  next.label = L"Launcher 2.0";
+  if (!VexoManifest::WriteFileAt(serverRoot + L"\\2.0", L"launcher-version.txt", "2.0", error) ||
+      !VexoManifest::WriteFileAt(serverRoot + L"\\2.0", L"ui\\launcher theme.dat", std::string(4096, 't'), error) ||
+      !VexoManifest::ScanVersionFolder(serverRoot, next, error))
+    return false;
+  next.launcherFiles = std::move(next.files);
+  next.files.clear();
+  manifest.versions = {installed, next};
+  return VexoManifest::WriteManifestFile(serverRoot, manifest, error);
+}
+
+// The whole line of text that contains needle, without a "[<pid>] " prefix;
+// empty when none does.
+std::string LineWith(const std::string& text, const char* needle) {
+  const size_t at = text.find(needle);
+  if (at == std::string::npos) return std::string();
+  const size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  std::string line = text.substr(begin, text.find('\n', at) - begin);
+  if (!line.empty() && line[0] == '[' && line.find("] ") != std::string::npos) line = line.substr(line.find("] ") + 2);
+  return line;
+}
+
 int RunDemo(const HostArgs&) {
   const demo::DemoFolder folder(L"vexo_selfupdate_");
+  const std::wstring serverRoot = folder.path() + L"\\www";
   const demo::LauncherInstall install(folder.path() + L"\\Vexo Launcher");
+  std::wstring error;
   if (!folder.created() || !install.valid() ||
       !install.WriteCommonConfig("<client><assistant>VexoAssistant.exe</assistant></client>") ||
       !demo::WriteFileBytes(install.Path(L"launcher-version.txt"), "1.0") ||
-      !demo::WriteFileBytes(install.Path(L"ClientBack\\launcher-version.txt"), "2.0") ||
-      !demo::WriteFileBytes(install.Path(L"ClientBack\\ui\\launcher theme.dat"), std::string(4096, 't'))) {
-    fwprintf(stdout, L"demo: cannot set up the launcher installation\n");
+      !VexoManifest::WriteInstalledVersion(install.folder(), L"1.0", error) ||
+      !PublishLauncherVersions(serverRoot, error)) {
+    fwprintf(stdout, L"demo: cannot set up the launcher installation %ls\n", error.c_str());
     return 1;
   }
-  fwprintf(stdout, L"launcher 1.0 installed in %ls; version 2.0 waits in ClientBack (2 files)\n",
-           install.folder().c_str());
+  VexoHttp::HttpServer server(serverRoot);
+  if (!server.Start()) {
+    fwprintf(stdout, L"demo: cannot start the local HTTP server\n");
+    return 1;
+  }
+  fwprintf(stdout, L"launcher 1.0 installed in %ls; version 2.0 (2 launcher files) served from %ls\n",
+           install.folder().c_str(), server.BaseUrl().c_str());
   fflush(stdout);
-  const DWORD launcherExit = install.RunLauncher(L"client-update", kRunTimeoutMs);
+  const DWORD launcherExit =
+      install.RunLauncher(L"update --game \"" + install.folder() + L"\" --server " + server.BaseUrl(), kRunTimeoutMs);
   const std::wstring assistant = install.Path(L"VexoAssistant.exe");
   const bool assistantDone = VexoTool::WaitForProcessesByPath(assistant, kRunTimeoutMs) != FALSE;
   // The new launcher the assistant started ends by itself (no command given).
   VexoTool::WaitForProcessesByPath(install.launcher(), kRunTimeoutMs);
+  const std::string output = demo::ReadFileBytes(install.Path(L"launcher-output.txt"));
   const std::string log = demo::ReadFileBytes(install.Path(L"VexoAssistant.log"));
   const size_t started = log.find("started the launcher again");
   const bool updated = demo::ReadFileBytes(install.Path(L"launcher-version.txt")) == "2.0" &&
                        !demo::ReadFileBytes(install.Path(L"ui\\launcher theme.dat")).empty() &&
                        GetFileAttributesW(install.Path(L"ClientBack").c_str()) == INVALID_FILE_ATTRIBUTES;
-  if (launcherExit != 0 || !assistantDone || !updated || started == std::string::npos) {
-    fwprintf(stdout, L"demo: the self-update did not complete (launcher exit %lu); assistant log:\n%hs\n",
-             launcherExit, log.c_str());
+  const size_t handOver = output.find("update: the launcher handed over");
+  if (launcherExit == 0xFFFFFFFF || !assistantDone || !updated || started == std::string::npos ||
+      handOver == std::string::npos) {
+    fwprintf(stdout, L"demo: the self-update did not complete (launcher exit %lu); launcher output:\n%hs\n"
+                     L"assistant log:\n%hs\n",
+             launcherExit, output.c_str(), log.c_str());
     return 1;
   }
-  const std::string output = demo::ReadFileBytes(install.Path(L"launcher-output.txt"));
-  const std::string handOver = output.substr(0, output.find('\n'));
-  fwprintf(stdout, L"%hs\n", handOver.c_str());
-  const std::string line = log.substr(started, log.find('\n', started) - started);
-  fwprintf(stdout, L"assistant: %hs\n", line.c_str());
+  fwprintf(stdout, L"%hs\n", LineWith(output, "update: the launcher handed over").c_str());
+  for (const char* needle : {"the launcher has ended", "client file(s) replaced", "started the launcher again"})
+    fwprintf(stdout, L"assistant: %hs\n", LineWith(log, needle).c_str());
   fwprintf(stdout, L"the launcher now runs version 2.0\n");
   DemoSummary::Add(L"the launcher updated itself 1.0 -> 2.0 through the assistant and started again");
   return 0;

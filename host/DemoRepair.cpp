@@ -34,6 +34,17 @@ int CountIntact(const demo::LauncherInstall& install, const std::vector<demo::Ga
   return intact;
 }
 
+// The whole line of text that contains needle, without a "[<pid>] " prefix;
+// empty when none does.
+std::string LineWith(const std::string& text, const char* needle) {
+  const size_t at = text.find(needle);
+  if (at == std::string::npos) return std::string();
+  const size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  std::string line = text.substr(begin, text.find('\n', at) - begin);
+  if (!line.empty() && line[0] == '[' && line.find("] ") != std::string::npos) line = line.substr(line.find("] ") + 2);
+  return line;
+}
+
 int RunDemo(const HostArgs&) {
   VexoHttp::HttpServer server;
   const demo::DemoFolder folder(L"vexo_repair_");
@@ -75,13 +86,13 @@ int RunDemo(const HostArgs&) {
   const std::string log = demo::ReadFileBytes(install.Path(L"repair.log"));
   const int intactAfter = CountIntact(install, files);
   const bool restarted = log.find("started the launcher again") != std::string::npos;
-  for (const char* needle : {"update: failed", "repair offer: ", "repair offer: answered", "update: the launcher handed over"}) {
-    const size_t at = output.find(needle);
-    if (at != std::string::npos) fwprintf(stdout, L"%hs\n", output.substr(at, output.find('\n', at) - at).c_str());
+  for (const char* needle : {"repair offer: ", "repair offer: answered", "update: the launcher handed over"}) {
+    const std::string line = LineWith(output, needle);
+    if (!line.empty()) fwprintf(stdout, L"%hs\n", line.c_str());
   }
   for (const char* needle : {"holding ", "check: ", "fixed ", "started the launcher again"}) {
-    const size_t at = log.find(needle);
-    if (at != std::string::npos) fwprintf(stdout, L"repair: %hs\n", log.substr(at, log.find('\n', at) - at).c_str());
+    const std::string line = LineWith(log, needle);
+    if (!line.empty()) fwprintf(stdout, L"repair: %hs\n", line.c_str());
   }
   const bool offered = output.find("repair offer: answered yes") != std::string::npos;
   if (!offered || launcherExit == 0xFFFFFFFF || !toolDone || intactAfter != static_cast<int>(files.size()) || !restarted) {

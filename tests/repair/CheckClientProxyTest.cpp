@@ -3,6 +3,8 @@
 // reported to the update component of VexoCore.dll on this thread's message
 // loop. The tool lands in the launcher's folder (here the test programs'
 // folder) under a name of this process's own.
+#include <algorithm>
+
 #include "DemoGame.h"
 #include "FactoryLibrary.h"
 #include "HttpServer.h"
@@ -87,6 +89,17 @@ TEST_F(CheckClientProxyTest, DownloadedToolIsVerifiedMovedInAndReported) {
   EXPECT_TRUE(proxy->IsRepairExeOK());
   EXPECT_EQ(report.Values(3), std::vector<DWORD>{1});  // downloads started
   EXPECT_EQ(report.Values(4).size(), 1u);
+  // The host saw the download as repair progress (step 11): from 0 to 100.
+  std::vector<WORD> percents;
+  for (const auto& record : channel.records) {
+    if (record.size() != 5998 || *reinterpret_cast<const DWORD*>(record.data()) != 0x10000104) continue;
+    EXPECT_EQ(*reinterpret_cast<const WORD*>(record.data() + 1506), 11);
+    percents.push_back(*reinterpret_cast<const WORD*>(record.data() + 1502));
+  }
+  ASSERT_GE(percents.size(), 2u);
+  EXPECT_EQ(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
 }
 
 TEST_F(CheckClientProxyTest, AToolThatFailsItsHashIsNeverPutInPlace) {

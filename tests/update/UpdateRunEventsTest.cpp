@@ -208,10 +208,12 @@ TEST_F(UpdateRunEventsTest, ATaskRecordLetsTheUpdateGoOn) {
 // Self-update: statistics, then the assistant and the end of the message
 // loop, or the host's own self-update in a host work mode.
 TEST_F(UpdateRunEventsTest, SelfUpdateEndsTheMessageLoopOrAsksTheHost) {
+  // Without new client files in the backup folder no assistant starts, so
+  // the launcher's loop goes on; with work mode 3 the host is asked instead.
   struct Case {
     DWORD workMode;
     bool quits;
-  } const cases[] = {{0, true}, {3, false}};
+  } const cases[] = {{0, false}, {3, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workMode);
     m_host.report = RecordingReport();
@@ -234,7 +236,7 @@ TEST_F(UpdateRunEventsTest, SelfUpdateEndsTheMessageLoopOrAsksTheHost) {
     EXPECT_EQ(1, kind[1].scene);
     EXPECT_EQ(1u, m_host.report.WritesOf('N', 13).size());
     std::vector<std::wstring> heard = {L"OnNeedSelfUpdate"};
-    if (!c.quits) heard.push_back(L"OnSelfUpdateByHost");
+    if (c.workMode != 0) heard.push_back(L"OnSelfUpdateByHost");
     EXPECT_EQ(heard, m_listener.calls);
     ReleaseUpdate();
   }

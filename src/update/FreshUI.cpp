@@ -288,6 +288,7 @@ BOOL FreshUI::DeleteDirectory(const std::wstring& path) {
 }
 
 void FreshUI::NotifyFreshDone(BOOL success) {
+  Log::LogTrace(L"[Update][FreshUI::NotifyFreshDone] success=%d", success ? 1 : 0);
   if (IsWindow(m_hWnd)) {
     if (PostMessageW(m_hWnd, kMsgFreshDone, 0, success ? 1 : 0)) return;
   }

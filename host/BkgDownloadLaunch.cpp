@@ -32,6 +32,7 @@ bool StartBkgDownloader(const BkgDownloadOptions& options, BkgDownloadProcess* s
   if (options.maxBytesPerSecond != 0)
     commandLine.AppendOption(L"--max-bytes-per-second", std::to_wstring(options.maxBytesPerSecond));
   if (!options.logPath.empty()) commandLine.AppendOption(L"--log", options.logPath);
+  if (options.ignoreExitRequest) commandLine.AppendRaw(L"--ignore-exit-request");
   if (MutexPublished()) {
     *error = L"a background downloader is already running";
     return false;

@@ -13,6 +13,7 @@ struct BkgDownloadOptions {
   std::wstring server;  // the version server's base address
   ULONGLONG maxBytesPerSecond = 0;
   std::wstring logPath;  // empty: the downloader's own output
+  bool ignoreExitRequest = false;  // for the launcher's termination path
 };
 
 struct BkgDownloadProcess {

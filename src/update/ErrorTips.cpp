@@ -139,6 +139,27 @@ void FormatFreeDiskSpace(ULONGLONG freeBytes, wchar_t* text, size_t capacity) {
   }
 }
 
+void FormatDownloadDiagnosis(const UpdateFailureDetail& detail, const std::wstring& guid, DWORD tick,
+                             wchar_t* text, size_t capacity) {
+  const std::wstring downloadPart = FieldText(detail.szDownloadPart);
+  Text::FormatText(text, capacity, TRUE, L"G:%sF:%sT:%cD:%d", guid.empty() ? L"{no Guid}" : guid.c_str(),
+                   downloadPart.c_str(), detail.dwTFlag == 0 ? L't' : L'x', tick);
+}
+
+void FormatHostDiagnosis(const UpdateFailureDetail& detail, wchar_t* text, size_t capacity) {
+  const std::wstring hostPart = FieldText(detail.szHostPart);
+  const std::wstring wherePart = FieldText(detail.szWherePart);
+  Text::FormatText(text, capacity, TRUE, L"H:%sW:%sL:%dE:%d", hostPart.c_str(), wherePart.c_str(), detail.nLPart,
+                   detail.nEPart);
+}
+
+void SplitFailingAddress(const std::wstring& address, std::wstring* start, std::wstring* rest) {
+  constexpr size_t kStartChars = 126;
+  constexpr size_t kRestChars = 259;
+  *start = address.substr(0, kStartChars);
+  *rest = address.size() > kStartChars ? address.substr(kStartChars, kRestChars) : std::wstring();
+}
+
 void DescribeFileAccess(const wchar_t* file, wchar_t* text, size_t capacity) {
   const int access = _waccess(file, 0);
   const int accessError = errno;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 
+#include "interfaces/UpdateProgressRecords.h"
 #include "update/config/ConfigReaders.h"
 
 namespace Brisa {
@@ -53,6 +54,18 @@ BOOL SplitSystemErrorText(const wchar_t* fileText, std::wstring* file, std::wstr
 // "Free Disk Space:<n>M" (MiB when at least one), else "<n>K", else "<n>B",
 // into text (260 characters).
 void FormatFreeDiskSpace(ULONGLONG freeBytes, wchar_t* text, size_t capacity);
+
+// The download diagnosis "G:<guid>F:<F part>T:<t|x>D:<tick>" ("{no Guid}"
+// for an empty guid) and the host diagnosis "H:<H part>W:<W part>L:<L>E:<E>"
+// of the updater's failure detail, each cut to capacity - 1 characters.
+void FormatDownloadDiagnosis(const UpdateFailureDetail& detail, const std::wstring& guid, DWORD tick,
+                             wchar_t* text, size_t capacity);
+void FormatHostDiagnosis(const UpdateFailureDetail& detail, wchar_t* text, size_t capacity);
+
+// The failing address over two statistics fields: its first 126 characters
+// and, when it is longer, the following ones (at most 259; rest is empty
+// otherwise).
+void SplitFailingAddress(const std::wstring& address, std::wstring* start, std::wstring* rest);
 
 // What can be told about the file of a failure: it opens for reading and
 // writing (and its size), or why not ("%s;access deny", "%s;file not exist",

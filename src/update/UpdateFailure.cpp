@@ -51,7 +51,6 @@ enum : DWORD {
 };
 constexpr DWORD kFailedResult = 4;
 constexpr int kFixedSceneZero = 0;
-constexpr size_t kAddressStartChars = 126;
 constexpr size_t kDiagnosisChars = 260;  // at most 259 characters and the terminator
 constexpr size_t kFileErrorChars = 520;
 
@@ -122,25 +121,17 @@ void CUpdate::DiagnoseUpdateFail() {
       UpdateFailureDetail& detail = holder.front();
       if (m_pVersionUpdater != nullptr) m_pVersionUpdater->GetFailureDetail(&detail);
       const std::wstring guid = ReadDownloaderSetting(L"QOS", L"GUID", L"");
-      const std::wstring downloadPart = FieldText(detail.szDownloadPart);
       wchar_t text[kDiagnosisChars];
-      FormatText(text, kDiagnosisChars, TRUE, L"G:%sF:%sT:%cD:%d", guid.empty() ? L"{no Guid}" : guid.c_str(),
-                 downloadPart.c_str(), detail.dwTFlag == 0 ? L't' : L'x', GetTickCount());
+      FormatDownloadDiagnosis(detail, guid, GetTickCount(), text, kDiagnosisChars);
       m_pReport->SetString(kStringDownloadDetail, text, scene);
-      const std::wstring hostPart = FieldText(detail.szHostPart);
-      const std::wstring wherePart = FieldText(detail.szWherePart);
-      FormatText(text, kDiagnosisChars, TRUE, L"H:%sW:%sL:%dE:%d", hostPart.c_str(), wherePart.c_str(), detail.nLPart,
-                 detail.nEPart);
+      FormatHostDiagnosis(detail, text, kDiagnosisChars);
       m_pReport->SetString(kStringHostDetail, text, scene);
       const std::wstring address = FieldText(detail.szFailingAddress);
       LogError(L"CUpdate::OnUpdateFail, URL:%s", address.c_str());
-      if (address.size() > kAddressStartChars) {
-        m_pReport->SetString(kStringAddressStart, address.substr(0, kAddressStartChars).c_str(), scene);
-        m_pReport->SetString(kStringAddressRest, address.substr(kAddressStartChars, kDiagnosisChars - 1).c_str(),
-                             scene);
-      } else {
-        m_pReport->SetString(kStringAddressStart, address.c_str(), scene);
-      }
+      std::wstring start, rest;
+      SplitFailingAddress(address, &start, &rest);
+      m_pReport->SetString(kStringAddressStart, start.c_str(), scene);
+      if (!rest.empty()) m_pReport->SetString(kStringAddressRest, rest.c_str(), scene);
     } else if (IsOneOf(code, kFileNameCodes)) {
       m_pReport->SetString(kStringHostDetail, fileName, scene);
     }

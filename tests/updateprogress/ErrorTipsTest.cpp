@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../config/ConfigTestSupport.h"
 #include "update/ErrorTips.h"
@@ -249,6 +250,52 @@ TEST(FailureTexts, FreeDiskSpaceInItsLargestWholeUnit) {
     wchar_t text[260];
     Brisa::FormatFreeDiskSpace(c.bytes, text, 260);
     EXPECT_STREQ(text, c.text);
+  }
+}
+
+TEST(FailureTexts, DiagnosisOfTheUpdatersFailureDetail) {
+  std::vector<Brisa::UpdateFailureDetail> holder(1);
+  Brisa::UpdateFailureDetail& detail = holder.front();
+  wchar_t text[260];
+  // An updater that told nothing.
+  Brisa::FormatDownloadDiagnosis(detail, L"", 12345, text, 260);
+  EXPECT_STREQ(L"G:{no Guid}F:T:tD:12345", text);
+  Brisa::FormatHostDiagnosis(detail, text, 260);
+  EXPECT_STREQ(L"H:W:L:0E:0", text);
+
+  wcscpy(detail.szDownloadPart, L"timeout (12002)");
+  wcscpy(detail.szHostPart, L"127.0.0.1:8080");
+  wcscpy(detail.szWherePart, L"data\\a.pak");
+  detail.nLPart = -7;
+  detail.nEPart = 4;
+  detail.dwTFlag = 2;
+  Brisa::FormatDownloadDiagnosis(detail, L"{A-B}", 9, text, 260);
+  EXPECT_STREQ(L"G:{A-B}F:timeout (12002)T:xD:9", text);
+  Brisa::FormatHostDiagnosis(detail, text, 260);
+  EXPECT_STREQ(L"H:127.0.0.1:8080W:data\\a.pakL:-7E:4", text);
+  // Parts that fill their fields are read only to their ends; the text is cut at 259.
+  for (wchar_t& c : detail.szHostPart) c = L'h';
+  for (wchar_t& c : detail.szWherePart) c = L'w';
+  Brisa::FormatHostDiagnosis(detail, text, 260);
+  EXPECT_EQ(259u, wcslen(text));
+  EXPECT_EQ(std::wstring(L"H:") + std::wstring(257, L'h'), std::wstring(text));
+}
+
+TEST(FailureTexts, ALongFailingAddressIsSplitOverTwoFields) {
+  struct Case {
+    size_t length;
+    size_t start;
+    size_t rest;
+  } cases[] = {{0, 0, 0}, {126, 126, 0}, {127, 126, 1}, {385, 126, 259}, {4095, 126, 259}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::wstring address;
+    for (size_t i = 0; i < c.length; ++i) address += static_cast<wchar_t>(L'a' + i % 26);
+    std::wstring start, rest;
+    Brisa::SplitFailingAddress(address, &start, &rest);
+    EXPECT_EQ(address.substr(0, c.start), start);
+    EXPECT_EQ(c.rest, rest.size());
+    EXPECT_EQ(address.substr(start.size(), rest.size()), rest);
   }
 }
 

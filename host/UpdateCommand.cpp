@@ -71,6 +71,11 @@ void TerminalUpdateSink::EndLine() {
 int PrintUpdateResult(const UpdateResult& result) {
   switch (result.outcome) {
     case UpdateOutcome::kSucceeded:
+      if (result.preDownload) {
+        PrintTerminal(stdout, L"update: the next versions are downloaded; the game stays at version %ls until it is "
+                              L"updated\n", result.versionAfter.empty() ? L"unknown" : result.versionAfter.c_str());
+        return 0;
+      }
       if (!result.versionBefore.empty() && result.versionBefore != result.versionAfter)
         PrintTerminal(stdout, L"update: updated %ls -> %ls\n", result.versionBefore.c_str(),
                       result.versionAfter.c_str());

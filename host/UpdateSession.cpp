@@ -66,6 +66,7 @@ void UpdateSession::Finish(UpdateOutcome outcome) {
 
 UpdateResult UpdateSession::Run(DWORD timeoutMs) {
   m_result = UpdateResult();
+  m_result.preDownload = m_options.preDownload;
   m_finished = false;
   m_result.versionBefore = InstalledVersionOf(m_options.gameDir);
   if (m_update == nullptr || !m_channel.ready()) return m_result;

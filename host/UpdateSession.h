@@ -42,6 +42,7 @@ struct UpdateResult {
   std::wstring versionBefore;        // mmog_data.xml before and after ("" when unreadable)
   std::wstring versionAfter;
   int progressRecords = 0;
+  bool preDownload = false;          // the run only downloaded
 };
 
 class UpdateSession;

@@ -44,6 +44,14 @@ TEST_F(HostUpdate, UpdatesToTheNewestVersionThenFindsItCurrent) {
   EXPECT_NE(std::string::npos, run.output.find("update: the game is up to date (version 1.2)")) << run.output;
 }
 
+TEST_F(HostUpdate, APreDownloadDownloadsButLeavesTheVersionInstalled) {
+  const ChildResult run = Update(L" --predownload --speed-limit 1024");
+  EXPECT_EQ(0u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("the next versions are downloaded; the game stays at version 1.0"))
+      << run.output;
+  EXPECT_NE(std::string::npos, ReadFileBytes(game + L"\\mmog_data.xml").find("<Version>1.0</Version>"));
+}
+
 TEST_F(HostUpdate, AFailureExitsOneAndPrintsItsTipAndLink) {
   std::wstring error;
   ASSERT_TRUE(VexoManifest::WriteSampleVersionSet(versions, true, &summary, error)) << ToUtf8(error);

@@ -9,6 +9,7 @@
 #include "Staging.h"
 #include "core/FactoryLog.h"
 #include "framework/PostedPayload.h"
+#include "util/LinkSafety.h"
 #include "versionupdater/UpdaterCodes.h"
 #include "versionupdater/VersionInstall.h"
 
@@ -113,7 +114,7 @@ class UpdateRun {
                      m_installed + L" is up to date");
     }
     PlanDownloads();
-    if (!CheckFreeSpace() || !DownloadAll()) return;
+    if (!CheckFreeSpace() || !CheckStagingFolders() || !DownloadAll()) return;
     if (m_settings.preDownload) return Succeed(L"Pre-downloaded " + RunSummary());
 
     auto task = NewEvent(UpdaterEvent::Kind::kTaskRecord);
@@ -329,6 +330,19 @@ class UpdateRun {
     return false;
   }
 
+  // The staging folders are ours: one that is a link (put there by anyone who
+  // can write into the game folder) would carry the downloads elsewhere.
+  bool CheckStagingFolders() {
+    std::vector<std::wstring> folders{StagingRoot(m_settings.gameDir)};
+    for (const Version* version : m_chain) folders.push_back(StagedVersionFolder(m_settings.gameDir, version->key));
+    for (const std::wstring& folder : folders) {
+      if (!Brisa::IsLinkPath(folder)) continue;
+      Fail(kUpdaterStagingWriteFailed, folder, folder + L" is a link; the update does not write through it");
+      return false;
+    }
+    return true;
+  }
+
   bool DownloadAll() {
     for (const PlannedFile& planned : m_plugins)
       if (!DownloadOne(planned)) return false;
@@ -338,6 +352,9 @@ class UpdateRun {
     }
     for (const PlannedFile& planned : m_files)
       if (!DownloadOne(planned)) return false;
+    // Records are sent at most every kProgressEveryMs; the last one always.
+    if (!m_files.empty() || !m_plugins.empty())
+      SendProgress(m_files.empty() ? m_plugins.back() : m_files.back(), 0, m_speed, true);
     return true;
   }
 
@@ -351,9 +368,12 @@ class UpdateRun {
   }
 
   void SendProgress(const PlannedFile& planned, ULONGLONG fileBytes, DWORD speed, bool force) {
+    // Every version shows up at least once: the launcher counts the versions
+    // it installs from the keys of these records.
     const DWORD now = GetTickCount();
-    if (!force && now - m_lastProgressTick < kProgressEveryMs) return;
+    if (!force && planned.version == m_lastProgressVersion && now - m_lastProgressTick < kProgressEveryMs) return;
     m_lastProgressTick = now;
+    m_lastProgressVersion = planned.version;
     auto event = NewEvent(UpdaterEvent::Kind::kProgress);
     event->progress.reset(new Brisa::VersionProgressRecord());
     Brisa::VersionProgressRecord& record = *event->progress;
@@ -398,7 +418,7 @@ class UpdateRun {
     const FileEntry& file = *planned.file;
     if (planned.staged) {
       m_doneBytes -= file.size;  // counted when planned; the record below counts it again
-      SendProgress(planned, file.size, m_speed, true);
+      SendProgress(planned, file.size, m_speed, false);
       m_doneBytes += file.size;
       return true;
     }
@@ -415,7 +435,7 @@ class UpdateRun {
       return false;
     }
     const std::wstring url = Url(FileAddressPath(m_settings.basePath, planned.version->key, file.path));
-    SendProgress(planned, 0, m_speed, true);
+    SendProgress(planned, 0, m_speed, false);
 
     int failures = 0;
     int attempts = 0;
@@ -444,7 +464,7 @@ class UpdateRun {
       if (result.error == VexoHttp::kHttpOk) {
         if (FileMatches(staged, file, stop)) {
           m_doneBytes += file.size;
-          SendProgress(planned, 0, m_speed, true);
+          SendProgress(planned, 0, m_speed, false);
           return true;
         }
         // Wrong content: start the file over on the next try.
@@ -508,6 +528,9 @@ class UpdateRun {
       const bool ok = InstallVersion(
           m_settings.gameDir, *version,
           [&](size_t index, size_t, const std::wstring& path) {
+            const DWORD now = GetTickCount();
+            if (index != 0 && now - m_lastProgressTick < kProgressEveryMs) return;
+            m_lastProgressTick = now;
             auto event = NewEvent(UpdaterEvent::Kind::kProgress);
             event->progress.reset(new Brisa::VersionProgressRecord());
             Brisa::VersionProgressRecord& record = *event->progress;
@@ -547,6 +570,7 @@ class UpdateRun {
   ULONGLONG m_doneBytes = 0;      // of files complete (staged before or now)
   ULONGLONG m_requiredBytes = 0;  // of files still to download
   DWORD m_lastProgressTick = 0;
+  const Version* m_lastProgressVersion = nullptr;
   DWORD m_speedTick = 0;
   ULONGLONG m_speedBytes = 0;
   DWORD m_speed = 0;

@@ -15,6 +15,7 @@
 #include "Publish.h"
 #include "Staging.h"
 #include "StandInFixture.h"
+#include "UnixLink.h"
 #include "interfaces/ICommonVersionUpdater.h"
 #include "interfaces/UpdateProgressRecords.h"
 
@@ -577,6 +578,19 @@ TEST_F(VersionUpdaterTest, TheSpeedLimitHoldsTheTransferBack) {
   EXPECT_EQ("6PTPS", m_sink.Course());
   // 400,000 bytes at 200,000 bytes a second cannot take much less than two seconds.
   EXPECT_GE(GetTickCount() - start, 1500u);
+}
+
+TEST_F(VersionUpdaterTest, AStagingFolderThatIsALinkIsNotWrittenThrough) {
+  PublishSample();
+  TempDirectory elsewhere;
+  UnixLink link(elsewhere.path(), m_game / L"VexoUpdate");
+  ASSERT_TRUE(link.valid());
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('F'));
+  EXPECT_EQ(262u, m_sink.Last('F')->code);
+  EXPECT_EQ(m_game / L"VexoUpdate", m_sink.Last('F')->text);
+  EXPECT_EQ(L"", elsewhere.ListNames());
+  EXPECT_EQ(L"1.0", Installed());
 }
 
 TEST_F(VersionUpdaterTest, WithoutAServerTheRunFailsWithItsOwnCode) {

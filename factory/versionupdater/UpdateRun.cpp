@@ -61,6 +61,7 @@ using namespace VexoManifest;
 
 constexpr DWORD kProgressEveryMs = 200;
 constexpr DWORD kSpeedWindowMs = 500;
+constexpr DWORD kFirstSpeedMs = 100;
 constexpr ULONGLONG kFreeSpaceReserve = 1024 * 1024;  // kept free beyond what the run writes
 constexpr DWORD kStepDownload = 1;
 constexpr DWORD kStepInstall = 2;
@@ -405,7 +406,8 @@ class UpdateRun {
       return m_speed;
     }
     const DWORD elapsed = now - m_speedTick;
-    if (elapsed >= kSpeedWindowMs) {
+    // A first figure as soon as there is a little to go on, then one per window.
+    if (elapsed >= kSpeedWindowMs || (m_speed == 0 && elapsed >= kFirstSpeedMs)) {
       m_speed = static_cast<DWORD>(std::min<ULONGLONG>((totalReceived - m_speedBytes) * 1000 / elapsed, MAXDWORD));
       m_speedTick = now;
       m_speedBytes = totalReceived;
@@ -467,6 +469,7 @@ class UpdateRun {
           SendProgress(planned, 0, m_speed, false);
           return true;
         }
+        if (Stopped()) return false;  // the check was cut short; the file may be whole
         // Wrong content: start the file over on the next try.
         DeleteFileW(staged.c_str());
         verifyFailure = true;

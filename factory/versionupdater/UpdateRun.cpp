@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <deque>
+#include <future>
 #include <vector>
 
 #include "HttpClient.h"
@@ -352,7 +354,8 @@ class UpdateRun {
       if (!m_control->WaitContinue()) return Stopped(), false;
     }
     for (const PlannedFile& planned : m_files)
-      if (!DownloadOne(planned)) return false;
+      if (!DownloadOne(planned, true) || !FinishChecks(false)) return false;
+    if (!FinishChecks(true)) return false;
     // Records are sent at most every kProgressEveryMs; the last one always.
     if (!m_files.empty() || !m_plugins.empty())
       SendProgress(m_files.empty() ? m_plugins.back() : m_files.back(), 0, m_speed, true);
@@ -415,7 +418,37 @@ class UpdateRun {
     return m_speed;
   }
 
-  bool DownloadOne(const PlannedFile& planned) {
+  // Takes the results of the checks in order: all of them, or only those
+  // that are ready while fewer than kChecksInFlight wait. A file whose content
+  // is wrong is fetched again (that being its first failed try).
+  bool FinishChecks(bool all) {
+    while (!m_checks.empty()) {
+      PendingCheck& front = m_checks.front();
+      if (!all && m_checks.size() < kChecksInFlight &&
+          front.matches.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return true;
+      bool matches = false;
+      try {
+        matches = front.matches.get();
+      } catch (...) {
+        matches = false;
+      }
+      const PlannedFile& planned = *front.planned;
+      m_checks.pop_front();
+      if (matches) continue;
+      if (Stopped()) return false;
+      DeleteFileW(StagedFilePath(m_settings.gameDir, planned.version->key, planned.file->path).c_str());
+      m_doneBytes -= planned.file->size;
+      if (!m_control->Pause(m_settings.retry.firstPauseMs)) return Stopped(), false;
+      if (!DownloadOne(planned, false, 1)) return false;
+    }
+    return true;
+  }
+
+  // deferCheck: the MD5 check of a complete body runs on another thread while
+  // the next file downloads (the check reads the page cache, the download the
+  // network, so the two overlap); FinishChecks takes its result.
+  bool DownloadOne(const PlannedFile& planned, bool deferCheck = false, int failuresSoFar = 0) {
     if (Stopped()) return false;
     const FileEntry& file = *planned.file;
     if (planned.staged) {
@@ -439,9 +472,9 @@ class UpdateRun {
     const std::wstring url = Url(FileAddressPath(m_settings.basePath, planned.version->key, file.path));
     SendProgress(planned, 0, m_speed, false);
 
-    int failures = 0;
-    int attempts = 0;
-    DWORD pause = m_settings.retry.firstPauseMs;
+    int failures = failuresSoFar;
+    int attempts = failuresSoFar;
+    DWORD pause = m_settings.retry.firstPauseMs << std::min(failuresSoFar, 4);
     for (;;) {
       ++attempts;
       VexoHttp::DownloadRequest request;
@@ -464,6 +497,11 @@ class UpdateRun {
 
       bool verifyFailure = false;
       if (result.error == VexoHttp::kHttpOk) {
+        if (deferCheck && DeferCheck(planned, staged)) {
+          m_doneBytes += file.size;
+          SendProgress(planned, 0, m_speed, false);
+          return true;
+        }
         if (FileMatches(staged, file, stop)) {
           m_doneBytes += file.size;
           SendProgress(planned, 0, m_speed, false);
@@ -506,6 +544,19 @@ class UpdateRun {
                  attempts, result.error, pause);
       if (!m_control->Pause(pause)) return Stopped(), false;
       pause = std::min<DWORD>(pause * 2, kLongestPauseMs);
+    }
+  }
+
+  bool DeferCheck(const PlannedFile& planned, const std::wstring& staged) {
+    try {
+      const FileEntry entry = *planned.file;
+      const std::atomic<bool>* stop = m_control->StopFlag();
+      m_checks.push_back({&planned, std::async(std::launch::async, [staged, entry, stop] {
+                            return FileMatches(staged, entry, stop);
+                          })});
+      return true;
+    } catch (...) {
+      return false;  // no thread for it: checked here instead
     }
   }
 
@@ -578,6 +629,13 @@ class UpdateRun {
   ULONGLONG m_speedBytes = 0;
   DWORD m_speed = 0;
   bool m_stopReported = false;
+
+  struct PendingCheck {
+    const PlannedFile* planned;
+    std::future<bool> matches;
+  };
+  static constexpr size_t kChecksInFlight = 2;
+  std::deque<PendingCheck> m_checks;  // last member: waited for before the rest goes
 };
 
 }  // namespace

@@ -58,6 +58,7 @@ class RunControl {
  public:
   void RequestStop();
   bool StopRequested() const { return m_stop.load(); }
+  const std::atomic<bool>* StopFlag() const { return &m_stop; }
 
   void Proceed();         // Command25: install
   void ContinueRun();     // Continue: go on after the plug-ins

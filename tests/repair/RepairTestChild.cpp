@@ -6,6 +6,9 @@
 //   wait <ready event> <release event>            runs until released (a running launcher)
 //   spawn <program> <command line>                starts program, hands its process handle
 //                                                 to the parent (printed in hex) and exits
+//   spawn-wait <program> <command line> <ready event> <release event>
+//                                                 the same, the handle written to
+//                                                 "<program path>.handle"; then runs until released
 #include <windows.h>
 
 #include <cstdio>
@@ -44,26 +47,29 @@ int WaitReleased(const std::wstring& ready, const std::wstring& release) {
   return waited == WAIT_OBJECT_0 ? 0 : 21;
 }
 
-int Spawn(const std::wstring& program, const std::wstring& commandLine) {
+// Starts program and gives the parent (VEXO_TEST_PARENT_PID) its own handle
+// to it, so that the parent can wait for it after this process has ended;
+// 0 with *copy set (a handle value in the parent), else the exit code.
+int SpawnForParent(const std::wstring& program, const std::wstring& commandLine, HANDLE* copy) {
   Brisa::ProcessLaunchOptions options;
   Brisa::LaunchedProcess launched;
   if (!Brisa::LaunchProcess(program.c_str(), commandLine.c_str(), options, &launched)) return 30;
-  // The parent gets its own handle: it can wait for the grandchild after
-  // this process (the grandchild's parent) has ended.
   DWORD parentId = 0;
   HANDLE parent = nullptr;
   wchar_t idText[32] = {};
   if (GetEnvironmentVariableW(L"VEXO_TEST_PARENT_PID", idText, 32) > 0) parentId = wcstoul(idText, nullptr, 10);
   if (parentId != 0) parent = OpenProcess(PROCESS_DUP_HANDLE, FALSE, parentId);
   if (parent == nullptr) return 31;
-  HANDLE copy = nullptr;
-  const BOOL duplicated = DuplicateHandle(GetCurrentProcess(), launched.process.get(), parent, &copy,
+  const BOOL duplicated = DuplicateHandle(GetCurrentProcess(), launched.process.get(), parent, copy,
                                           SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
   CloseHandle(parent);
-  if (!duplicated) return 32;
-  printf("%lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(copy)));
-  fflush(stdout);
-  return 0;
+  return duplicated ? 0 : 32;
+}
+
+std::string HandleText(HANDLE handle) {
+  char text[32];
+  snprintf(text, sizeof(text), "%lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(handle)));
+  return text;
 }
 
 }  // namespace
@@ -81,6 +87,23 @@ int wmain() {
     return result;
   }
   if (args[0] == L"wait" && args.size() == 3) return WaitReleased(args[1], args[2]);
-  if (args[0] == L"spawn" && args.size() == 3) return Spawn(args[1], args[2]);
+  if ((args[0] == L"spawn" && args.size() == 3) || (args[0] == L"spawn-wait" && args.size() == 5)) {
+    HANDLE copy = nullptr;
+    const int result = SpawnForParent(args[1], args[2], &copy);
+    if (result != 0) return result;
+    const std::string text = HandleText(copy);
+    if (args[0] == L"spawn") {
+      fwrite(text.data(), 1, text.size(), stdout);
+      fflush(stdout);
+      return 0;
+    }
+    HANDLE file = CreateFileW((ProgramPath() + L".handle").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 33;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return WaitReleased(args[3], args[4]);
+  }
   return 0;
 }

@@ -19,29 +19,43 @@ class RepairToolTest : public ::testing::Test {
     ASSERT_TRUE(demo::InstallFiles(installation.folder(), files));
   }
 
-  // The launcher starts the tool and ends; answers the tool's exit code once
-  // it has ended and the launcher it started again (if any) has ended too.
-  DWORD RunFromLauncher(const std::wstring& arguments) {
-    SetEnvironmentVariableW(L"VEXO_TEST_PARENT_PID", std::to_wstring(GetCurrentProcessId()).c_str());
+  // The tool's command line as one argument of the launcher stand-in.
+  std::wstring ToolArgument(const std::wstring& arguments) const {
     const std::wstring toolLine = L"\"" + installation.repairTool() + L"\" " + arguments;
-    std::wstring quotedToolLine = L"\"";
-    for (wchar_t c : toolLine) quotedToolLine += c == L'"' ? std::wstring(L"\\\"") : std::wstring(1, c);
-    quotedToolLine += L"\"";
-    // Output to a file: helper processes the system starts for the tool may
-    // hold a pipe open long after it.
-    ChildOptions options;
-    options.timeoutMs = 30000;
-    options.outputFile = installation.Path(L"spawn.txt");
-    const ChildResult spawned = RunChild(
-        L"\"" + installation.launcher() + L"\" spawn \"" + installation.repairTool() + L"\" " + quotedToolLine, options);
-    if (spawned.exitCode != 0) return 0xFFFFFFFE;
-    Brisa::ScopedHandle tool(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(strtoul(spawned.output.c_str(), nullptr, 16))));
-    if (WaitForSingleObject(tool.get(), 60000) != WAIT_OBJECT_0) return 0xFFFFFFFD;
+    std::wstring quoted = L"\"";
+    for (wchar_t c : toolLine) quoted += c == L'"' ? std::wstring(L"\\\"") : std::wstring(1, c);
+    return quoted + L"\"";
+  }
+
+  // The tool's exit code once it has ended, and the launcher it started again
+  // (if any) too; the handle comes from the launcher stand-in.
+  DWORD WaitForTool(HANDLE handle) {
+    Brisa::ScopedHandle tool(handle);
+    if (!tool || WaitForSingleObject(tool.get(), 60000) != WAIT_OBJECT_0) return 0xFFFFFFFD;
     DWORD code = 0xFFFFFFFF;
     GetExitCodeProcess(tool.get(), &code);
     VexoTool::WaitForProcessesByPath(installation.launcher(), 10000);
     log = ReadFileBytes(installation.Path(L"repair.log"));
     return code;
+  }
+
+  static HANDLE HandleFromText(const std::string& text) {
+    return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(strtoul(text.c_str(), nullptr, 16)));
+  }
+
+  // The launcher starts the tool and ends; answers the tool's exit code.
+  DWORD RunFromLauncher(const std::wstring& arguments) {
+    SetEnvironmentVariableW(L"VEXO_TEST_PARENT_PID", std::to_wstring(GetCurrentProcessId()).c_str());
+    // Output to a file: helper processes the system starts for the tool may
+    // hold a pipe open long after it.
+    ChildOptions options;
+    options.timeoutMs = 30000;
+    options.outputFile = installation.Path(L"spawn.txt");
+    const ChildResult spawned = RunChild(L"\"" + installation.launcher() + L"\" spawn \"" + installation.repairTool() +
+                                             L"\" " + ToolArgument(arguments),
+                                         options);
+    if (spawned.exitCode != 0) return 0xFFFFFFFE;
+    return WaitForTool(HandleFromText(spawned.output));
   }
 
   bool LauncherStartedAgain() const {
@@ -98,6 +112,28 @@ TEST_F(RepairToolTest, ASecondToolLeavesTheInstallationAlone) {
   EXPECT_EQ(RunFromLauncher(L"-t -u \"" + list.url + L"\" \"" + list.md5 + L"\""), 2u) << log;
   signals.Release();
   EXPECT_EQ(Installed(L"client.dat"), "damaged");
+  EXPECT_FALSE(LauncherStartedAgain());
+}
+
+TEST_F(RepairToolTest, ALauncherThatDoesNotEndIsLeftAlone) {
+  ASSERT_TRUE(WriteFileBytes(installation.Path(L"client.dat"), "damaged"));
+  ASSERT_TRUE(WriteFileBytes(installation.Path(L"repair.ini"), "[repair]\r\nwaittimeout=300\r\n"));
+  SetEnvironmentVariableW(L"VEXO_TEST_PARENT_PID", std::to_wstring(GetCurrentProcessId()).c_str());
+  ChildSignals signals(L"launcher");
+  RunningChild launcher;
+  ASSERT_TRUE(launcher.Start(installation.launcher(), L"spawn-wait \"" + installation.repairTool() + L"\" " +
+                                                          ToolArgument(L"-t -u \"" + list.url + L"\" " + list.md5) +
+                                                          L" " + signals.readyName() + L" " + signals.releaseName()));
+  ASSERT_TRUE(signals.WaitReady());
+  const HANDLE tool = HandleFromText(ReadFileBytes(installation.launcher() + L".handle"));
+  Brisa::ScopedHandle toolProcess(tool);
+  ASSERT_EQ(WaitForSingleObject(tool, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(tool, &code);
+  EXPECT_EQ(code, 3u);
+  EXPECT_EQ(Installed(L"client.dat"), "damaged");
+  signals.Release();
+  EXPECT_EQ(launcher.Wait(), 0u);
   EXPECT_FALSE(LauncherStartedAgain());
 }
 

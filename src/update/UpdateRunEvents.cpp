@@ -2,6 +2,11 @@
 // the course of a run (success, background updating, plug-ins done, task
 // record, self-update, tagged notices, configuration data) and the simple
 // ones that store a value, tell the listener or send a record.
+//
+// Every event that calls out (to the listener, the host's window or the
+// next flow) runs under the call-stack guard: a host that releases the
+// component from a callback only uninitialises it, and the object goes when
+// the event returns.
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -41,6 +46,7 @@ void CopyWhenShorter(const wchar_t* text, wchar_t* field, size_t capacity) {
 }  // namespace
 
 void CUpdate::OnUpdateSuccess(const UpdateResultBlock* block, const wchar_t* text) {
+  _CallStackCounter guard(this);
   StopProgressInterval();
   m_dwUpdateResult = 2;
   if (block != nullptr) memcpy(&m_updateInfo, block, sizeof(m_updateInfo));
@@ -57,11 +63,13 @@ void CUpdate::OnUpdateSuccess(const UpdateResultBlock* block, const wchar_t* tex
 }
 
 void CUpdate::OnUpdaterSignal3() {
+  _CallStackCounter guard(this);
   if (m_pListener != nullptr) m_pListener->OnUpdaterSignal3();
   FireEmptyEvent(kUpdaterSignal3Event);
 }
 
 void CUpdate::OnNeedBackgroundUpdate() {
+  _CallStackCounter guard(this);
   m_bBackgroundUpdate = 1;
   if (m_pListener != nullptr) m_pListener->OnNeedBackgroundUpdate();
   wchar_t loginFile[kPathChars] = {};
@@ -73,6 +81,7 @@ void CUpdate::OnNeedBackgroundUpdate() {
 }
 
 void CUpdate::OnUpdaterSignal6() {
+  _CallStackCounter guard(this);
   if (m_pListener != nullptr) m_pListener->OnUpdaterSignal6();
   if (m_pVersionUpdater != nullptr && m_pReport != nullptr) {
     wchar_t failureText[kFailureTextChars] = {};
@@ -86,6 +95,7 @@ void CUpdate::OnUpdaterSignal6() {
 }
 
 void CUpdate::OnUpdaterSignal7() {
+  _CallStackCounter guard(this);
   if (m_pListener != nullptr) m_pListener->OnUpdaterSignal7();
   FireEmptyEvent(kUpdaterSignal7Event);
 }
@@ -93,6 +103,7 @@ void CUpdate::OnUpdaterSignal7() {
 void CUpdate::Reserved8() {}
 
 void CUpdate::OnPluginDownloadAllSuccess() {
+  _CallStackCounter guard(this);
   LogTrace(L"[Update][CUpdate:OnPluginDownloadAllSuccess]");
   if (m_bExternalContinue) {
     if (m_pListener != nullptr) m_pListener->OnPluginDownloadAllSuccess();
@@ -103,6 +114,7 @@ void CUpdate::OnPluginDownloadAllSuccess() {
 }
 
 void CUpdate::OnTaskRecord(const UpdateTaskRecord* record) {
+  _CallStackCounter guard(this);
   if (record == nullptr) {
     m_pTaskRecord.reset();
   } else {
@@ -116,6 +128,7 @@ void CUpdate::OnTaskRecord(const UpdateTaskRecord* record) {
 }
 
 void CUpdate::OnUpdaterValue(DWORD value1, DWORD value2) {
+  _CallStackCounter guard(this);
   if (m_pListener != nullptr) m_pListener->OnUpdaterValue(value1, value2);
   FireDwordEvent(kUpdaterValueEvent, value2);
 }
@@ -153,6 +166,7 @@ void CUpdate::SetUpdaterText15(const wchar_t* text) {
 void CUpdate::SetUpdaterValue16(DWORD value) { m_dwUpdaterValue16 = value; }
 
 void CUpdate::OnUpdaterPair(DWORD value1, DWORD value2) {
+  _CallStackCounter guard(this);
   if (m_pListener != nullptr) m_pListener->OnUpdaterPair(value1, value2);
   const UpdaterPairRecord record = {kUpdaterPairEvent, value1, value2};
   SendMessageRecord(&record, sizeof(record));

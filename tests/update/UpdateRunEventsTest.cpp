@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,55 @@ TEST_F(UpdateRunEventsTest, SuccessFilesTheTextsAndEndsTheRun) {
     EXPECT_EQ(0, m_factory.LiveUpdaters());
     EXPECT_EQ(1u, m_host.report.WritesOf('N', 16).size()) << "filed as a run before the first success";
     ReleaseUpdate();
+  }
+}
+
+// A host may release the component from inside a callback: the event still
+// ends on a live object, and the component goes when the event returns.
+TEST_F(UpdateRunEventsTest, AReleaseFromACallbackEndsTheComponentAfterTheEvent) {
+  using Brisa::IVersionUpdaterEvent;
+  struct Case {
+    const char* name;
+    const wchar_t* releaseOn;
+    std::function<void(IVersionUpdaterEvent*)> fire;
+    DWORD lastRecord;  // the event's record, sent after the listener heard it
+    const wchar_t* lastHeard;
+  } const cases[] = {
+      {"success", L"OnUpdateSuccess", [](IVersionUpdaterEvent* s) { s->OnUpdateSuccess(nullptr, L"done"); },
+       0x10000100, L"OnUpdateSuccess"},
+      {"signal 3", L"OnUpdaterSignal3", [](IVersionUpdaterEvent* s) { s->OnUpdaterSignal3(); }, 0x10000102,
+       L"OnUpdaterSignal3"},
+      {"pair", L"OnUpdaterPair", [](IVersionUpdaterEvent* s) { s->OnUpdaterPair(1, 2); }, 0x21E1A802,
+       L"OnUpdaterPair 1 2"},
+      {"notice", L"OnProgress", [](IVersionUpdaterEvent* s) { s->OnNotifyText(L"O:a|:url:b;", 1, 2, 3, 4); }, 0,
+       L"OnNotifyUrl b object=a 1 2 3 4"},
+      {"self-update", L"OnNeedSelfUpdate", [](IVersionUpdaterEvent* s) { s->OnNeedSelfUpdate(); }, 0,
+       L"OnSelfUpdateByHost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartRun();
+    m_update->SetOrbWorkMode(3);  // self-update by the host, not by ending this thread's loop
+    m_listener.afterCall = [this, &c](const std::wstring& call) {
+      if (m_update == nullptr || call.compare(0, wcslen(c.releaseOn), c.releaseOn) != 0) return;
+      Brisa::IUpdateComponent* update = m_update;
+      m_update = nullptr;
+      update->Release(FALSE);
+      EXPECT_FALSE(m_module.CanUnloadNow()) << "destroyed inside the callback";
+    };
+    IVersionUpdaterEvent* sink = Sink();
+    ASSERT_NE(nullptr, sink);
+    c.fire(sink);
+    m_listener.afterCall = nullptr;
+    EXPECT_EQ(nullptr, m_update) << "the listener released the component";
+    EXPECT_TRUE(m_module.CanUnloadNow()) << "the component went when the event returned";
+    EXPECT_EQ(0, m_factory.LiveUpdaters());
+    ASSERT_FALSE(m_listener.calls.empty());
+    EXPECT_EQ(c.lastHeard, m_listener.calls.back());
+    if (c.lastRecord != 0) {
+      ASSERT_FALSE(m_channel.records.empty());
+      EXPECT_EQ(c.lastRecord, EventIdOf(m_channel.records.back()));
+    }
   }
 }
 

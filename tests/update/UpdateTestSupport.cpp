@@ -109,25 +109,25 @@ BOOL RecordingHost::GetConnectionSettings(Brisa::ConnectionSettings* settings) {
 }
 
 void RecordingListener::OnUpdateFail(DWORD errorCode, const wchar_t* file) {
-  calls.push_back(L"OnUpdateFail " + Number(errorCode) + L" " + (file != nullptr ? file : L"(null)"));
+  Heard(L"OnUpdateFail " + Number(errorCode) + L" " + (file != nullptr ? file : L"(null)"));
 }
 
 void RecordingListener::OnProgress(const Brisa::VersionProgressRecord* record) {
-  calls.push_back(L"OnProgress object=" + std::wstring(record->szObjectText) + L" " +
+  Heard(L"OnProgress object=" + std::wstring(record->szObjectText) + L" " +
                   Number(record->dwNoticeValue1) + L" " + Number(record->dwNoticeValue2));
 }
 
 void RecordingListener::OnUpdaterValue(DWORD value1, DWORD value2) {
-  calls.push_back(L"OnUpdaterValue " + Number(value1) + L" " + Number(value2));
+  Heard(L"OnUpdaterValue " + Number(value1) + L" " + Number(value2));
 }
 
 void RecordingListener::OnUpdaterPair(DWORD value1, DWORD value2) {
-  calls.push_back(L"OnUpdaterPair " + Number(value1) + L" " + Number(value2));
+  Heard(L"OnUpdaterPair " + Number(value1) + L" " + Number(value2));
 }
 
 void RecordingListener::OnNotifyUrl(const wchar_t* address, const wchar_t* objectText, DWORD a, DWORD b, DWORD c,
                                     DWORD d) {
-  calls.push_back(L"OnNotifyUrl " + std::wstring(address) + L" object=" + objectText + L" " + Number(a) + L" " +
+  Heard(L"OnNotifyUrl " + std::wstring(address) + L" object=" + objectText + L" " + Number(a) + L" " +
                   Number(b) + L" " + Number(c) + L" " + Number(d));
 }
 

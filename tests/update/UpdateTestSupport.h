@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -226,27 +227,35 @@ class RecordingChannel final : public Brisa::IMessageChannel {
 // The listener: one journal line per callback.
 class RecordingListener final : public Brisa::IUpdateListener {
  public:
-  void ListenerReserved0() override { calls.push_back(L"Reserved0"); }
-  void ListenerReserved1() override { calls.push_back(L"Reserved1"); }
-  void OnUpdateSuccess() override { calls.push_back(L"OnUpdateSuccess"); }
+  void ListenerReserved0() override { Heard(L"Reserved0"); }
+  void ListenerReserved1() override { Heard(L"Reserved1"); }
+  void OnUpdateSuccess() override { Heard(L"OnUpdateSuccess"); }
   void OnUpdateFail(DWORD errorCode, const wchar_t* file) override;
-  void OnUpdaterSignal3() override { calls.push_back(L"OnUpdaterSignal3"); }
-  void OnNeedBackgroundUpdate() override { calls.push_back(L"OnNeedBackgroundUpdate"); }
+  void OnUpdaterSignal3() override { Heard(L"OnUpdaterSignal3"); }
+  void OnNeedBackgroundUpdate() override { Heard(L"OnNeedBackgroundUpdate"); }
   void OnProgress(const Brisa::VersionProgressRecord* record) override;
-  void OnUpdaterSignal6() override { calls.push_back(L"OnUpdaterSignal6"); }
-  void OnUpdaterSignal7() override { calls.push_back(L"OnUpdaterSignal7"); }
-  void OnPluginDownloadAllSuccess() override { calls.push_back(L"OnPluginDownloadAllSuccess"); }
+  void OnUpdaterSignal6() override { Heard(L"OnUpdaterSignal6"); }
+  void OnUpdaterSignal7() override { Heard(L"OnUpdaterSignal7"); }
+  void OnPluginDownloadAllSuccess() override { Heard(L"OnPluginDownloadAllSuccess"); }
   void OnTaskRecordReady(const Brisa::UpdateTaskRecord* record, DWORD* proceed) override {
-    calls.push_back(L"OnTaskRecordReady");
+    Heard(L"OnTaskRecordReady");
   }
   void OnUpdaterValue(DWORD value1, DWORD value2) override;
-  void OnNeedSelfUpdate() override { calls.push_back(L"OnNeedSelfUpdate"); }
-  void OnSelfUpdateByHost() override { calls.push_back(L"OnSelfUpdateByHost"); }
+  void OnNeedSelfUpdate() override { Heard(L"OnNeedSelfUpdate"); }
+  void OnSelfUpdateByHost() override { Heard(L"OnSelfUpdateByHost"); }
   void OnUpdaterPair(DWORD value1, DWORD value2) override;
   void OnNotifyUrl(const wchar_t* address, const wchar_t* objectText, DWORD a, DWORD b, DWORD c, DWORD d) override;
-  void OnNeedCopyTempFilesToDest() override { calls.push_back(L"OnNeedCopyTempFilesToDest"); }
+  void OnNeedCopyTempFilesToDest() override { Heard(L"OnNeedCopyTempFilesToDest"); }
 
   std::vector<std::wstring> calls;
+  // Runs after each callback is recorded, with its line (a host reacting to it).
+  std::function<void(const std::wstring&)> afterCall;
+
+ private:
+  void Heard(const std::wstring& call) {
+    calls.push_back(call);
+    if (afterCall) afterCall(call);
+  }
 };
 
 // What a record on the channel must be: its event id, its kind text and size.

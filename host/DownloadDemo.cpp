@@ -1,5 +1,7 @@
 // Demo step: a download through the wrapper from a server of its own on
-// 127.0.0.1, into a temporary folder that is removed afterwards.
+// 127.0.0.1, into a temporary folder that is removed afterwards; then the
+// same file cut short by the server, which is refused and leaves the saved
+// copy as it was.
 #include <windows.h>
 
 #include <cstdio>
@@ -7,6 +9,7 @@
 
 #include "Command.h"
 #include "DemoGame.h"
+#include "DemoSummary.h"
 #include "DownloadCommand.h"
 #include "HttpServer.h"
 
@@ -49,6 +52,20 @@ int RunDownloadDemo(const HostArgs&) {
   if (result == 0 && demo::ReadFileBytes(file) != body) {
     fwprintf(stderr, L"download demo: the file differs from the served one\n");
     result = 1;
+  }
+  if (result == 0) {
+    // A server that ends the chunked body before its last chunk: not saved.
+    VexoHttp::Fault cut;
+    cut.chunked = VexoHttp::Fault::Chunked::kCutBeforeLastChunk;
+    server.SetFault("/demo/files/demo.pak", cut);
+    fwprintf(stdout, L"downloading it again from a server that cuts the body short:\n");
+    const bool refused = DownloadWithProgress(address, L"demo.pak") != 0 && demo::ReadFileBytes(file) == body;
+    if (!refused) {
+      fwprintf(stderr, L"download demo: the cut body was not refused, or the saved file changed\n");
+      result = 1;
+    } else {
+      DemoSummary::Add(L"downloaded 2 MiB through the download wrapper, refused a body cut short");
+    }
   }
   SetCurrentDirectoryW(previous);  // the folder can go only when it is no longer the current one
   return result;

@@ -284,6 +284,14 @@ TEST_F(HttpClientTest, ProgressStartsAtTheHeadAndEndsAtTheTotal) {
   EXPECT_EQ(calls.front(), std::make_pair(0ull, static_cast<ULONGLONG>(body.size())));
   EXPECT_EQ(calls.back(), std::make_pair(static_cast<ULONGLONG>(body.size()), static_cast<ULONGLONG>(body.size())));
   for (size_t i = 1; i < calls.size(); ++i) EXPECT_GE(calls[i].first, calls[i - 1].first);
+
+  // A chunked body never announces its size: the total stays 0 to the end.
+  server.SetFault("/f", Make([](Fault& f) { f.chunked = Fault::Chunked::kComplete; f.chunkSize = 5000; }));
+  calls.clear();
+  ASSERT_EQ(VexoHttp::Download(request).error, VexoHttp::kHttpOk);
+  ASSERT_GE(calls.size(), 2u);
+  for (const auto& call : calls) EXPECT_EQ(call.second, 0u);
+  EXPECT_EQ(calls.back().first, body.size());
 }
 
 TEST_F(HttpClientTest, TheSpeedLimitHoldsTheTransferBack) {

@@ -208,7 +208,7 @@ DWORD ReceiveChunkedBody(Connection& connection, std::vector<char>& buffer, size
     if (writeError != kHttpOk) return writeError;
     if (decoder.state() == ChunkedDecoder::State::kBroken) return kHttpErrorBadAnswer;
     if (decoder.state() == ChunkedDecoder::State::kDone) {
-      clock.Progress(sink.held(), sink.held(), true);
+      clock.Progress(sink.held(), 0, true);  // a chunked body never announced its size
       return kHttpOk;
     }
     clock.Progress(sink.held(), 0, false);

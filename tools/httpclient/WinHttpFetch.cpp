@@ -158,7 +158,7 @@ Outcome FetchOverWinHttp(const Address& address, BodySink& sink, TransferClock& 
     outcome.error = kHttpErrorIncomplete;
     return outcome;
   }
-  clock.Progress(sink.held(), total == 0 ? sink.held() : total, true);
+  clock.Progress(sink.held(), total, true);
   return outcome;
 }
 

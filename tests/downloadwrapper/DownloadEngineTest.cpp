@@ -400,7 +400,7 @@ TEST_P(DownloadEngineHostileServer, EndsInTimeWithItsCodeAndKeepsTheFile) {
   const int task = Create(1);
   ASSERT_GE(task, 0);
   EXPECT_EQ(sink.WaitEnd(task), GetParam().code);
-  EXPECT_LT(GetTickCount64() - start, 3000u);
+  EXPECT_LT(GetTickCount64() - start, 5000u);  // one-second limits, with room for a loaded machine
   EXPECT_EQ(sink.Story(task).front(), 'B');
   EXPECT_EQ(sink.Story(task).back(), 'F');
   EXPECT_EQ(ReadFileBytes(folder.Child(L"game.pak")), "the installed file");

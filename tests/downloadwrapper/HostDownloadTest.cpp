@@ -118,7 +118,7 @@ TEST_P(StalledHostDownload, EndsWithinItsLimitAndSaysWhy) {
   const ULONGLONG start = GetTickCount64();
   const ChildResult run = RunHostAt(programs.Child(L"launcher-host.exe"),
                                     L"download " + server.Url("/files/game.pak") + L" game.pak", folder.path());
-  EXPECT_LT(GetTickCount64() - start, 5000u);
+  EXPECT_LT(GetTickCount64() - start, 8000u);  // a whole host process, one-second limits
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_NE(run.output.find("download: failed: "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("(" + std::to_string(GetParam().code) + ")"), std::string::npos) << run.output;

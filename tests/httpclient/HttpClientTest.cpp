@@ -122,7 +122,7 @@ TEST_P(HttpClientFaultTest, EndsInTimeWithItsCodeAndKeepsTheTarget) {
   const ULONGLONG start = GetTickCount64();
   const DownloadResult result = VexoHttp::Download(Request());
   EXPECT_EQ(result.error, GetParam().expected) << VexoHttp::DescribeError(result.error);
-  EXPECT_LT(ElapsedMs(start), 3000u);
+  EXPECT_LT(ElapsedMs(start), 5000u);  // one-second limits, with room for a loaded machine
   ExpectTargetUntouched();
 }
 

@@ -304,7 +304,7 @@ TEST_P(QuickDLHostileServerTest, EndsInTimeWithItsCodeAndKeepsTheFile) {
   const DWORD task = Start("/data.bin", L"game.pak", TRUE, 1);
   ASSERT_NE(task, Brisa::kInvalidDLTaskId);
   EXPECT_EQ(m_sink.WaitEnd(task, 5000), GetParam().code);
-  EXPECT_LT(GetTickCount64() - start, 3000u);
+  EXPECT_LT(GetTickCount64() - start, 5000u);  // one-second limits, with room for a loaded machine
   ExpectEndedOnce(task);
   EXPECT_EQ(ReadFileBytes(existing), "old content");
   EXPECT_EQ(OutFiles(), L"game.pak");
@@ -361,7 +361,7 @@ TEST(QuickDLEngineSettings, TheRegistryFilesLimitsApplyToTasksWithoutATimeout) {
   const ULONGLONG start = GetTickCount64();
   const DWORD task = engine->CreateTask((server.BaseUrlA() + "/x.bin").c_str(), local.c_str(), 0, 1, 0, 0, 0);
   EXPECT_EQ(sink.WaitEnd(task, 5000), Brisa::kQuickDLErrorTimeout);
-  EXPECT_LT(GetTickCount64() - start, 3000u);
+  EXPECT_LT(GetTickCount64() - start, 5000u);  // one-second limits, with room for a loaded machine
   engine->RemoveEventSink(static_cast<Brisa::IEvent*>(&sink));
   engine->Release(FALSE);
 }

@@ -143,15 +143,20 @@ std::string QuotedList(DWORD lines) {
   return text;
 }
 
-int Generate(const std::wstring& folder) {
+// The stand-in MD5 component of BrisaFact.dll (released by the caller); null,
+// with a message, when there is none.
+Brisa::IMD5Hash* CreateMd5() {
   Brisa::IBrisaComponentFactory* factory = Factory();
   auto* md5 = factory == nullptr ? nullptr
                                  : static_cast<Brisa::IMD5Hash*>(factory->CreateComponent(Brisa::IMD5Hash::kComponentId,
                                                                                           nullptr));
-  if (md5 == nullptr) {
-    fprintf(stderr, "fixer_bench: no IMD5Hash component\n");
-    return 1;
-  }
+  if (md5 == nullptr) fprintf(stderr, "fixer_bench: no IMD5Hash component\n");
+  return md5;
+}
+
+int Generate(const std::wstring& folder) {
+  Brisa::IMD5Hash* md5 = CreateMd5();
+  if (md5 == nullptr) return 1;
   const std::wstring game = folder + L"\\game";
   CreateDirectoryW(game.c_str(), nullptr);
   CreateDirectoryW((game + L"\\data").c_str(), nullptr);
@@ -197,14 +202,8 @@ int Generate(const std::wstring& folder) {
 // 20,000 files of 4 KiB in 100 folders, with a pipe list that checks each
 // by its digest: the per-file cost of a check, where hashing is cheap.
 int GenerateSmallFiles(const std::wstring& folder) {
-  Brisa::IBrisaComponentFactory* factory = Factory();
-  auto* md5 = factory == nullptr ? nullptr
-                                 : static_cast<Brisa::IMD5Hash*>(factory->CreateComponent(Brisa::IMD5Hash::kComponentId,
-                                                                                          nullptr));
-  if (md5 == nullptr) {
-    fprintf(stderr, "fixer_bench: no IMD5Hash component\n");
-    return 1;
-  }
+  Brisa::IMD5Hash* md5 = CreateMd5();
+  if (md5 == nullptr) return 1;
   const std::wstring root = folder + L"\\small";
   const std::wstring game = root + L"\\game";
   CreateDirectoryW(root.c_str(), nullptr);

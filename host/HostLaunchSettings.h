@@ -4,25 +4,12 @@
 // that does not fit the caller's field leaves it empty.
 #include <string>
 
+#include "interfaces/HostObjectSlots.h"
 #include "interfaces/ILaunchSettings.h"
 
-class HostLaunchSettings final : public Brisa::ILaunchSettings {
+class HostLaunchSettings final : public Brisa::LaunchSettingsSlots {
  public:
-  void LaunchReserved0() override {}
-  void LaunchReserved1() override {}
-  void LaunchReserved2() override {}
-  void LaunchReserved3() override {}
-  void LaunchReserved4() override {}
-  void LaunchReserved5() override {}
-  void LaunchReserved6() override {}
-  void LaunchReserved7() override {}
-  void LaunchReserved8() override {}
-  void LaunchReserved9() override {}
-  void LaunchReserved10() override {}
-  void LaunchReserved11() override {}
   BOOL NeedAskBackup() override { return askBackup ? TRUE : FALSE; }
-  void LaunchReserved13() override {}
-  void LaunchReserved14() override {}
   DWORD GetRepairFlag() override { return repairFlag; }
   BOOL GetCheckListURL(wchar_t* out, DWORD capacity) override { return Copy(checkListUrl, out, capacity); }
   BOOL GetCheckListHash(wchar_t* out, DWORD capacity) override { return Copy(checkListHash, out, capacity); }

@@ -10,29 +10,22 @@
 #include <utility>
 #include <vector>
 
+#include "interfaces/HostObjectSlots.h"
 #include "interfaces/IReportRecord.h"
 
-class HostReportRecord final : public Brisa::IReportRecord {
+class HostReportRecord final : public Brisa::ReportRecordSlots {
  public:
   // `versionServer` answers GetVersionIp.
   explicit HostReportRecord(std::wstring versionServer = std::wstring()) : m_versionServer(std::move(versionServer)) {}
 
-  void ReportReserved0() override {}
   BOOL SetAnsiString(DWORD field, const char* text, DWORD length, int scene) override;
   BOOL SetString(DWORD field, const wchar_t* text, int scene) override;
   BOOL SetNumber(DWORD field, DWORD value, int scene) override;
-  void ReportReserved4() override {}
   BOOL GetString(DWORD field, wchar_t* out, DWORD capacity, int scene) override;
   BOOL GetNumber(DWORD field, DWORD* value, int scene) override;
-  void ReportReserved7() override {}
-  void ReportReserved8() override {}
   void BeginEntries() override { m_nextEntry = 0; }
-  void ReportReserved10() override {}
   BOOL FirstEntry(Brisa::ReportEntry* entry) override;
   BOOL NextEntry(Brisa::ReportEntry* entry) override;
-  void ReportReserved13() override {}
-  void ReportReserved14() override {}
-  void ReportReserved15() override {}
   BOOL GetVersionIp(wchar_t* out, DWORD capacity) override;
 
   // An entry of the list FirstEntry/NextEntry deliver (the versions a host

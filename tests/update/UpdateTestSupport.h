@@ -18,6 +18,7 @@
 #include "CoreModule.h"
 #include "TestFiles.h"
 #include "UpdaterControl.h"
+#include "interfaces/HostObjectSlots.h"
 #include "interfaces/ICommonVersionUpdater.h"
 #include "interfaces/IMessageChannel.h"
 #include "interfaces/MessageRecords.h"
@@ -65,24 +66,16 @@ struct ReportWrite {
 
 // The statistics record: keeps the fields (read back by GetString and
 // GetNumber whatever the scene) and a journal of every write.
-class RecordingReport final : public Brisa::IReportRecord {
+class RecordingReport final : public Brisa::ReportRecordSlots {
  public:
-  void ReportReserved0() override {}
   BOOL SetAnsiString(DWORD field, const char* text, DWORD length, int scene) override;
   BOOL SetString(DWORD field, const wchar_t* text, int scene) override;
   BOOL SetNumber(DWORD field, DWORD value, int scene) override;
-  void ReportReserved4() override {}
   BOOL GetString(DWORD field, wchar_t* out, DWORD capacity, int scene) override;
   BOOL GetNumber(DWORD field, DWORD* value, int scene) override;
-  void ReportReserved7() override {}
-  void ReportReserved8() override {}
   void BeginEntries() override { m_nextEntry = 0; }
-  void ReportReserved10() override {}
   BOOL FirstEntry(Brisa::ReportEntry* entry) override;
   BOOL NextEntry(Brisa::ReportEntry* entry) override;
-  void ReportReserved13() override {}
-  void ReportReserved14() override {}
-  void ReportReserved15() override {}
   BOOL GetVersionIp(wchar_t* out, DWORD capacity) override;
 
   std::vector<ReportWrite> writes;
@@ -100,23 +93,9 @@ class RecordingReport final : public Brisa::IReportRecord {
   size_t m_nextEntry = 0;
 };
 
-class RecordingLaunchSettings final : public Brisa::ILaunchSettings {
+class RecordingLaunchSettings final : public Brisa::LaunchSettingsSlots {
  public:
-  void LaunchReserved0() override {}
-  void LaunchReserved1() override {}
-  void LaunchReserved2() override {}
-  void LaunchReserved3() override {}
-  void LaunchReserved4() override {}
-  void LaunchReserved5() override {}
-  void LaunchReserved6() override {}
-  void LaunchReserved7() override {}
-  void LaunchReserved8() override {}
-  void LaunchReserved9() override {}
-  void LaunchReserved10() override {}
-  void LaunchReserved11() override {}
   BOOL NeedAskBackup() override { return needAskBackup; }
-  void LaunchReserved13() override {}
-  void LaunchReserved14() override {}
   DWORD GetRepairFlag() override { return repairFlag; }
   BOOL GetCheckListURL(wchar_t* out, DWORD capacity) override { return Copy(checkListUrl, out, capacity); }
   BOOL GetCheckListHash(wchar_t* out, DWORD capacity) override { return Copy(checkListHash, out, capacity); }
@@ -132,26 +111,8 @@ class RecordingLaunchSettings final : public Brisa::ILaunchSettings {
 };
 
 // The host's service 5: answers hostValueB at byte 1,828.
-class RecordingServiceRecords final : public Brisa::IHostServiceRecords {
+class RecordingServiceRecords final : public Brisa::HostServiceRecordsSlots {
  public:
-  void ServiceReserved0() override {}
-  void ServiceReserved1() override {}
-  void ServiceReserved2() override {}
-  void ServiceReserved3() override {}
-  void ServiceReserved4() override {}
-  void ServiceReserved5() override {}
-  void ServiceReserved6() override {}
-  void ServiceReserved7() override {}
-  void ServiceReserved8() override {}
-  void ServiceReserved9() override {}
-  void ServiceReserved10() override {}
-  void ServiceReserved11() override {}
-  void ServiceReserved12() override {}
-  void ServiceReserved13() override {}
-  void ServiceReserved14() override {}
-  void ServiceReserved15() override {}
-  void ServiceReserved16() override {}
-  void ServiceReserved17() override {}
   BOOL GetServiceRecords(Brisa::ServiceRecords* records) override {
     records->dwHostValueB = hostValueB;
     return TRUE;
@@ -160,47 +121,14 @@ class RecordingServiceRecords final : public Brisa::IHostServiceRecords {
 };
 
 // The module host: records the phase calls, answers the objects above.
-class RecordingHost final : public Brisa::IModuleHost {
+class RecordingHost final : public Brisa::ModuleHostSlots {
  public:
-  void HostReserved0() override {}
-  void HostReserved1() override {}
-  void HostReserved2() override {}
-  void HostReserved3() override {}
-  void HostReserved4() override {}
-  void HostReserved5() override {}
-  void HostReserved6() override {}
-  void HostReserved7() override {}
-  void HostReserved8() override {}
-  void HostReserved9() override {}
   BOOL QueryService(DWORD service, void** object) override;
-  void HostReserved11() override {}
   BOOL GetSessionInfo(Brisa::SessionRecord* record) override;
-  void HostReserved13() override {}
-  void HostReserved14() override {}
-  void HostReserved15() override {}
-  void HostReserved16() override {}
-  void HostReserved17() override {}
-  void HostReserved18() override {}
-  void HostReserved19() override {}
-  void HostReserved20() override {}
-  void HostReserved21() override {}
   BOOL GetConnectionSettings(Brisa::ConnectionSettings* settings) override;
-  void HostReserved23() override {}
-  void HostReserved24() override {}
-  void HostReserved25() override {}
-  void HostReserved26() override {}
-  void HostReserved27() override {}
-  void HostReserved28() override {}
-  void HostReserved29() override {}
-  void HostReserved30() override {}
-  void HostReserved31() override {}
-  void HostReserved32() override {}
   void PreparePhase(DWORD phase) override { calls.push_back(L"PreparePhase " + std::to_wstring(phase)); }
-  void HostReserved34() override {}
   Brisa::IReportRecord* GetReportRecord() override { return withReport ? &report : nullptr; }
-  void HostReserved36() override {}
   Brisa::ILaunchSettings* GetLaunchSettings() override { return &launchSettings; }
-  void HostReserved38() override {}
   void NotifyPhase(DWORD phase) override { calls.push_back(L"NotifyPhase " + std::to_wstring(phase)); }
 
   RecordingReport report;

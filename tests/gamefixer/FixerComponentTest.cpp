@@ -245,9 +245,11 @@ TEST_F(FixerTest, StopWhileTheServerIsSlow) {
   VexoHttp::Fault slow;
   slow.chunkDelayMs = 400;
   slow.chunkSize = 1024;
-  server.SetFault(demo::ServedPath("/pipe", L"Game\\" + files[0].path, true), slow);
+  const std::string served = demo::ServedPath("/pipe", L"Game\\" + files[0].path, true);
+  server.SetFault(served, slow);
   session.fixer()->Fix();
-  PumpMessagesUntil([] { return false; }, 800);
+  // Stopped once the slow download is under way.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return server.RequestCount(served) >= 1; }, 20000));
   const ULONGLONG before = GetTickCount64();
   session.fixer()->Stop();
   EXPECT_LT(GetTickCount64() - before, 6000u);

@@ -59,7 +59,9 @@ TEST(EngineEvents, UnknownAndInvalidTaskIdsEndTheCheck) {
     FixerObject fixer;
     RecordingFixerSink sink;
     fixer->Check(&sink, 9, game.path().c_str(), false, false, url.c_str(), md5.c_str(), L"http://127.0.0.1:1");
-    PumpMessagesUntil([] { return false; }, 300);
+    // Once the list's download is under way, an end for another task arrives.
+    const int requested = server.RequestCount("/slow.lst");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return server.RequestCount("/slow.lst") > requested; }, 20000));
     fixer->OnDownloadSuccess(c.taskId, 0);  // as the engine's thread would
     ASSERT_TRUE(PumpMessagesUntil([&] { return sink.report.checkFinished; }, 10000));
     EXPECT_EQ(sink.report.checkResult, c.result);

@@ -634,7 +634,9 @@ class UpdateRun {
     const PlannedFile* planned;
     std::future<bool> matches;
   };
-  static constexpr size_t kChecksInFlight = 2;
+  // Files just written are read back from the page cache, so a few checks at
+  // once keep up with a fast download.
+  static constexpr size_t kChecksInFlight = 4;
   std::deque<PendingCheck> m_checks;  // last member: waited for before the rest goes
 };
 

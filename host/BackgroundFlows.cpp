@@ -88,7 +88,8 @@ long long Milliseconds(const FILETIME& time) {
 
 }  // namespace
 
-bool RunUpdateWithBkgDownloader(const std::wstring& folder, bool ignoreExitRequest, BkgUpdateReport* report) {
+bool RunUpdateWithBkgDownloader(const std::wstring& folder, const BkgUpdateScenario& scenario,
+                                BkgUpdateReport* report) {
   SampleSetUp setUp;
   if (!SetUpSample(folder, &setUp, &report->error)) return false;
   VexoHttp::HttpServer server(setUp.serverRoot);
@@ -102,14 +103,28 @@ bool RunUpdateWithBkgDownloader(const std::wstring& folder, bool ignoreExitReque
   options.gameDir = setUp.game;
   options.server = server.BaseUrl();
   options.logPath = folder + L"\\BackgroundDownloader.log";
-  options.ignoreExitRequest = ignoreExitRequest;
+  options.ignoreExitRequest = scenario.ignoreExitRequest;
+  // The downloader's first file, slowed down while it receives it.
+  const VexoManifest::Version& first = *setUp.chain.front();
+  const std::string firstFile = ServedPath(first.key, first.files.front().path);
+  if (scenario.startWhileDownloading) {
+    VexoHttp::Fault slow;
+    slow.chunkDelayMs = 300;
+    slow.chunkSize = 256;
+    server.SetFault(firstFile, slow);
+  }
   BkgDownloadProcess downloader;
   if (!StartBkgDownloader(options, &downloader, &report->error)) return false;
   report->downloaderProcessId = downloader.processId;
   const ULONGLONG start = GetTickCount64();
-  while (CountStaged(setUp) < report->filesToStage && GetTickCount64() - start < kStagingWaitMs &&
-         WaitForSingleObject(downloader.process.get(), 50) == WAIT_TIMEOUT) {
+  const auto waiting = [&] {
+    if (GetTickCount64() - start >= kStagingWaitMs) return false;
+    if (scenario.startWhileDownloading) return server.RequestCount(firstFile) == 0;
+    return CountStaged(setUp) < report->filesToStage;
+  };
+  while (waiting() && WaitForSingleObject(downloader.process.get(), 20) == WAIT_TIMEOUT) {
   }
+  server.ClearFault(firstFile);  // the update's own request is served at full speed
   report->staged = CountStaged(setUp);
 
   const UpdateResult result = RunUpdate(setUp.game, server, 0, &report->error);

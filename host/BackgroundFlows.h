@@ -20,10 +20,17 @@ struct BkgUpdateReport {
   std::wstring error;          // set when the flow could not be run at all
 };
 
+struct BkgUpdateScenario {
+  bool ignoreExitRequest = false;  // the downloader runs with --ignore-exit-request (the termination path)
+  // The update starts while the downloader is still receiving its first
+  // file (served slowly), instead of after it staged everything.
+  bool startWhileDownloading = false;
+};
+
 // A background downloader stages the versions after 1.0 and keeps running;
 // the update then starts and asks it to leave before installing.
-// ignoreExitRequest starts it with --ignore-exit-request (the termination path).
-bool RunUpdateWithBkgDownloader(const std::wstring& folder, bool ignoreExitRequest, BkgUpdateReport* report);
+bool RunUpdateWithBkgDownloader(const std::wstring& folder, const BkgUpdateScenario& scenario,
+                                BkgUpdateReport* report);
 
 struct FreshUiUpdateReport {
   size_t uiFiles = 0;          // files listed in freshui.lst

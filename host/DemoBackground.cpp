@@ -20,7 +20,7 @@ namespace {
 int RunBkgDownloadDemo(const HostArgs&) {
   demo::DemoFolder folder(L"vexo_bkgdemo_");
   BkgUpdateReport report;
-  if (!folder.created() || !RunUpdateWithBkgDownloader(folder.path(), false, &report)) {
+  if (!folder.created() || !RunUpdateWithBkgDownloader(folder.path(), BkgUpdateScenario(), &report)) {
     fwprintf(stderr, L"  %ls\n", report.error.c_str());
     return 1;
   }

@@ -118,7 +118,8 @@ TEST_F(BackgroundDownloaderProgram, AskedToLeaveItKeepsThePartialFileAndTheNextR
   const std::wstring commandLine = CommandLine(L"--log \"" + (m_temp / L"downloader.log") + L"\"");
   const std::wstring program = TestProgramDirectory() + Brisa::kBkgDownloaderProgram;
   ASSERT_TRUE(Brisa::LaunchProcess(program.c_str(), commandLine.c_str(), Brisa::ProcessLaunchOptions(), &process));
-  const std::wstring part = VexoManifest::PartFilePath(VexoManifest::StagedFilePath(m_game, first.key, slowFile.path));
+  const std::wstring part =
+      VexoManifest::PartFilePath(VexoManifest::StagedFilePath(m_game, first.key, slowFile.path) + L".bkg");
   ASSERT_TRUE(PumpUntil([&] { return m_server->RequestCount(servedPath) == 1 && FileExistsAt(part); }, 10000));
   PumpFor(500);  // a few of its chunks arrive
 

@@ -10,7 +10,7 @@ namespace {
 TEST(UpdateWithBackgroundDownloader, ItLeavesOnRequestAndTheUpdateInstallsWhatItStaged) {
   TempDirectory temp;
   BkgUpdateReport report;
-  ASSERT_TRUE(RunUpdateWithBkgDownloader(temp.path(), false, &report)) << ToUtf8(report.error);
+  ASSERT_TRUE(RunUpdateWithBkgDownloader(temp.path(), BkgUpdateScenario(), &report)) << ToUtf8(report.error);
   EXPECT_EQ(report.staged, report.filesToStage);
   EXPECT_TRUE(report.updated) << ToUtf8(report.versionBefore) << " -> " << ToUtf8(report.versionAfter);
   EXPECT_TRUE(report.leftOnRequest);
@@ -22,11 +22,23 @@ TEST(UpdateWithBackgroundDownloader, ItLeavesOnRequestAndTheUpdateInstallsWhatIt
 TEST(UpdateWithBackgroundDownloader, OneIgnoringTheRequestIsTerminatedAndTheUpdateStillInstalls) {
   TempDirectory temp;
   BkgUpdateReport report;
-  ASSERT_TRUE(RunUpdateWithBkgDownloader(temp.path(), true, &report)) << ToUtf8(report.error);
+  BkgUpdateScenario scenario;
+  scenario.ignoreExitRequest = true;
+  ASSERT_TRUE(RunUpdateWithBkgDownloader(temp.path(), scenario, &report)) << ToUtf8(report.error);
   EXPECT_TRUE(report.updated);
   EXPECT_TRUE(report.left);
   EXPECT_FALSE(report.leftOnRequest);
   EXPECT_EQ(report.downloadedAgain, 0);
+}
+
+TEST(UpdateWithBackgroundDownloader, StartedWhileItIsMidFileTheUpdateStillInstallsAndItLeaves) {
+  TempDirectory temp;
+  BkgUpdateScenario scenario;
+  scenario.startWhileDownloading = true;
+  BkgUpdateReport report;
+  ASSERT_TRUE(RunUpdateWithBkgDownloader(temp.path(), scenario, &report)) << ToUtf8(report.error);
+  EXPECT_TRUE(report.updated) << "its part file must not stand in the updater's way";
+  EXPECT_TRUE(report.leftOnRequest);
 }
 
 TEST(UpdateWithFreshUi, GameTenRefreshesItsInterfaceThroughTheList) {

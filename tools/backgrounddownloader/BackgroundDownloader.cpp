@@ -20,7 +20,10 @@
 // is the launcher's ("<folder, '\' and '/' as '$', last 30 characters>_VEXO_BKGDLOADER").
 // Message 0x8889 to that window asks it to leave: the transfer in progress
 // stops after the block it is writing, the partial file is kept for the next
-// resume, and the program exits within a second (code 0).
+// resume, and the program exits within a second (code 0). Its partial files
+// are its own ("<staged path>.bkg.vexopart"), so an update that starts while
+// it runs never finds a part file held by it; only complete, verified files
+// take the staged names.
 // It also makes sure the user's "Corvane\BrisaDL\Common.ini" in the roaming
 // application-data folder has a "[QOS]" "GUID", which the launcher reports.
 //
@@ -158,14 +161,18 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
     return true;
   }
   const std::wstring staged = VexoManifest::StagedFilePath(gameDir, version.key, entry.path);
-  if (staged.empty() || !VexoManifest::CreateParentFolders(staged)) {
+  if (staged.empty() || VexoManifest::PartFilePath(staged + L".bkg").empty() ||
+      !VexoManifest::CreateParentFolders(staged)) {
     Log(L"cannot stage %ls\\%ls", version.key.c_str(), entry.path.c_str());
     return false;
   }
   VexoHttp::DownloadRequest request;
   request.url = origin + VexoManifest::FileAddressPath(basePath, version.key, entry.path);
   request.targetPath = staged;
-  request.partPath = VexoManifest::PartFilePath(staged);
+  // A part file of its own ("<path>.bkg.vexopart", a name no manifest entry
+  // can have): the version updater may start on the same file meanwhile,
+  // and must never find its part file held by this program.
+  request.partPath = VexoManifest::PartFilePath(staged + L".bkg");
   request.resume = true;             // continue what an earlier run kept
   request.keepPartOnFailure = true;  // and keep what this one got
   request.maxBytesPerSecond = options.maxBytesPerSecond;

@@ -283,18 +283,20 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (!options.logPath.empty()) g_log = _wfopen(options.logPath.c_str(), L"a");
 
+  // A message queue and the window first, the mutex last: whoever sees the
+  // mutex also finds the window to ask.
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+  HWND window = options.noWindow ? nullptr : PublishWindow(options);
+  if (!options.noWindow && window == nullptr) Log(L"no window: error %lu", GetLastError());
   ScopedHandle mutex(CreateMutexW(nullptr, FALSE, Brisa::kBkgDownloaderMutex));
   if (!mutex.valid() || GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (window != nullptr) DestroyWindow(window);
     Log(L"another background downloader is running");
     return kExitRunning;
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   EnsureQosGuid();
-  // A message queue before anyone can post to it.
-  MSG message;
-  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-  HWND window = options.noWindow ? nullptr : PublishWindow(options);
-  if (!options.noWindow && window == nullptr) Log(L"no window: error %lu", GetLastError());
   Log(L"running (process %lu)", GetCurrentProcessId());
 
   StageResult result;

@@ -3,16 +3,7 @@
 #include <cwchar>
 #include <set>
 
-namespace {
-
-// Copies text into out when it fits with its terminator; out stays as it was otherwise.
-BOOL CopyIfFits(const std::wstring& text, wchar_t* out, size_t capacity) {
-  if (out == nullptr || text.size() >= capacity) return FALSE;
-  wmemcpy(out, text.c_str(), text.size() + 1);
-  return TRUE;
-}
-
-}  // namespace
+#include "util/FixedBuffer.h"
 
 const wchar_t* ReportNumberMeaning(DWORD field) {
   switch (field) {
@@ -72,7 +63,7 @@ BOOL HostReportRecord::GetString(DWORD field, wchar_t* out, DWORD capacity, int 
     if (out != nullptr && capacity > 0) out[0] = L'\0';
     return FALSE;
   }
-  return CopyIfFits(it->second, out, capacity);
+  return Brisa::CopyIfFitsElseUntouched(out, capacity, it->second);
 }
 
 BOOL HostReportRecord::GetNumber(DWORD field, DWORD* value, int scene) {
@@ -92,13 +83,13 @@ BOOL HostReportRecord::NextEntry(Brisa::ReportEntry* entry) { return DeliverEntr
 BOOL HostReportRecord::DeliverEntry(Brisa::ReportEntry* entry) {
   if (entry == nullptr || m_nextEntry >= m_entries.size()) return FALSE;
   const auto& texts = m_entries[m_nextEntry++];
-  CopyIfFits(texts.first, entry->szText1, 260);
-  CopyIfFits(texts.second, entry->szText2, 520);
+  Brisa::CopyIfFitsElseUntouched(entry->szText1, texts.first);
+  Brisa::CopyIfFitsElseUntouched(entry->szText2, texts.second);
   return TRUE;
 }
 
 BOOL HostReportRecord::GetVersionIp(wchar_t* out, DWORD capacity) {
-  return CopyIfFits(m_versionServer, out, capacity);
+  return Brisa::CopyIfFitsElseUntouched(out, capacity, m_versionServer);
 }
 
 void HostReportRecord::AddEntry(const std::wstring& text1, const std::wstring& text2) {

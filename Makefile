@@ -22,9 +22,9 @@ build: configure
 # Before the tests the previous run's logs go; after them whatever test
 # programs left in the prefix's temporary folder (tools/test-housekeeping.sh).
 # Every case shares one Wine session with the others running beside it; a
-# case that fails is run once more on its own, so that a stall of the shared
-# session (seen now and then under heavy parallel load) does not pass for a
-# fault. A case that fails twice fails the run.
+# case that fails is run once more, so that a stall of the shared session
+# (seen now and then under heavy parallel load) does not pass for a fault of
+# the code. A case that fails twice fails the run.
 test: build
 	@sh tools/test-housekeeping.sh start $(BUILD)
 	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 180 --repeat until-pass:2; status=$$?; \

@@ -255,41 +255,28 @@ TEST_F(UpdateRunEventsTest, ATaskRecordLetsTheUpdateGoOn) {
   }
 }
 
-// Self-update: statistics, then the assistant and the end of the message
-// loop, or the host's own self-update in a host work mode.
-TEST_F(UpdateRunEventsTest, SelfUpdateEndsTheMessageLoopOrAsksTheHost) {
-  // Without new client files in the backup folder no assistant starts, so
-  // the launcher's loop goes on; with work mode 3 the host is asked instead.
-  struct Case {
-    DWORD workMode;
-    bool quits;
-  } const cases[] = {{0, false}, {3, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.workMode);
-    m_host.report = RecordingReport();
-    CreateUpdate();
-    m_update->SetOrbWorkMode(c.workMode);
-    ASSERT_EQ(1, Command(kStart));
-    m_listener.calls.clear();
-    Sink()->OnNeedSelfUpdate();
-    MSG message = {};
-    const bool quit = PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
-    EXPECT_EQ(c.quits, quit);
-    if (quit) EXPECT_EQ(0u, message.wParam);
-    const auto selfUpdate = m_host.report.WritesOf('N', 10);
-    ASSERT_EQ(1u, selfUpdate.size());
-    EXPECT_EQ(2u, selfUpdate[0].value);
-    EXPECT_EQ(0, selfUpdate[0].scene);
-    const auto kind = m_host.report.WritesOf('N', 2);
-    ASSERT_EQ(2u, kind.size()) << "the version texts' kind, then self-update";
-    EXPECT_EQ(1u, kind[1].value);
-    EXPECT_EQ(1, kind[1].scene);
-    EXPECT_EQ(1u, m_host.report.WritesOf('N', 13).size());
-    std::vector<std::wstring> heard = {L"OnNeedSelfUpdate"};
-    if (c.workMode != 0) heard.push_back(L"OnSelfUpdateByHost");
-    EXPECT_EQ(heard, m_listener.calls);
-    ReleaseUpdate();
-  }
+// Self-update in a host work mode: the statistics, then the host's own
+// self-update (the assistant and the end of the message loop, work mode 0,
+// belong to the client update's tests: its assistant check looks at every
+// process of the session).
+TEST_F(UpdateRunEventsTest, SelfUpdateInAHostWorkModeFilesTheStatisticsAndAsksTheHost) {
+  CreateUpdate();
+  m_update->SetOrbWorkMode(3);
+  ASSERT_EQ(1, Command(kStart));
+  m_listener.calls.clear();
+  Sink()->OnNeedSelfUpdate();
+  MSG message = {};
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the message loop goes on";
+  const auto selfUpdate = m_host.report.WritesOf('N', 10);
+  ASSERT_EQ(1u, selfUpdate.size());
+  EXPECT_EQ(2u, selfUpdate[0].value);
+  EXPECT_EQ(0, selfUpdate[0].scene);
+  const auto kind = m_host.report.WritesOf('N', 2);
+  ASSERT_EQ(2u, kind.size()) << "the version texts' kind, then self-update";
+  EXPECT_EQ(1u, kind[1].value);
+  EXPECT_EQ(1, kind[1].scene);
+  EXPECT_EQ(1u, m_host.report.WritesOf('N', 13).size());
+  EXPECT_EQ((std::vector<std::wstring>{L"OnNeedSelfUpdate", L"OnSelfUpdateByHost"}), m_listener.calls);
 }
 
 // Tagged notices: the object text between "O:" and "|:", the address between

@@ -21,13 +21,17 @@ build: configure
 
 # Before the tests the previous run's logs go; after them whatever test
 # programs left in the prefix's temporary folder (tools/test-housekeeping.sh).
-# Every case shares one Wine session with the others running beside it; a
-# case that fails is run once more, so that a stall of the shared session
-# (seen now and then under heavy parallel load) does not pass for a fault of
-# the code. A case that fails twice fails the run.
+# Every case shares one Wine session with the others running beside it. Now
+# and then, under heavy parallel load, that session wedges and every case
+# running at that moment stalls until its time-out, whatever it tests. So
+# the cases that failed are run once more in a fresh session (the old one
+# ended with wineserver -k); a case that fails there too fails the run.
 test: build
 	@sh tools/test-housekeeping.sh start $(BUILD)
-	@cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 180 --repeat until-pass:2; status=$$?; \
+	@cd $(BUILD) && { ctest -j$(JOBS) --output-on-failure --timeout 180 || { \
+	  echo "make test: running the failed cases again in a fresh Wine session"; \
+	  wineserver -k 2>/dev/null; sleep 1; \
+	  ctest -j$(JOBS) --rerun-failed --output-on-failure --timeout 180; }; }; status=$$?; \
 	cd $(CURDIR) && sh tools/test-housekeeping.sh end $(BUILD); exit $$status
 
 # The demo shows one line for the build; set-up and compiler output go to its log.

@@ -15,35 +15,20 @@
 #include "CoreModule.h"
 #include "HostOptions.h"
 #include "RepairPrompt.h"
+#include "interfaces/HostObjectSlots.h"
 #include "interfaces/IUpdate.h"
 #include "interfaces/IUpdateListener.h"
 
 namespace {
 
 // Prints a failure the component reports instead of handing over.
-class FailurePrinter final : public Brisa::IUpdateListener {
+class FailurePrinter final : public Brisa::UpdateListenerSlots {
  public:
   DWORD failureCode = 0;
-  void ListenerReserved0() override {}
-  void ListenerReserved1() override {}
-  void OnUpdateSuccess() override {}
   void OnUpdateFail(DWORD errorCode, const wchar_t* file) override {
     failureCode = errorCode;
     fwprintf(stdout, L"launcher: the component reports error %lu (%ls)\n", errorCode, file ? file : L"");
   }
-  void OnUpdaterSignal3() override {}
-  void OnNeedBackgroundUpdate() override {}
-  void OnProgress(const Brisa::VersionProgressRecord*) override {}
-  void OnUpdaterSignal6() override {}
-  void OnUpdaterSignal7() override {}
-  void OnPluginDownloadAllSuccess() override {}
-  void OnTaskRecordReady(const Brisa::UpdateTaskRecord*, DWORD*) override {}
-  void OnUpdaterValue(DWORD, DWORD) override {}
-  void OnNeedSelfUpdate() override {}
-  void OnSelfUpdateByHost() override {}
-  void OnUpdaterPair(DWORD, DWORD) override {}
-  void OnNotifyUrl(const wchar_t*, const wchar_t*, DWORD, DWORD, DWORD, DWORD) override {}
-  void OnNeedCopyTempFilesToDest() override {}
 };
 
 std::wstring OwnFolder() {

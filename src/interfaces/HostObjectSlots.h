@@ -5,6 +5,7 @@
 #include "interfaces/ILaunchSettings.h"
 #include "interfaces/IModuleHost.h"
 #include "interfaces/IReportRecord.h"
+#include "interfaces/IUpdateListener.h"
 
 namespace Brisa {
 
@@ -95,6 +96,29 @@ class LaunchSettingsSlots : public ILaunchSettings {
   void LaunchReserved11() override {}
   void LaunchReserved13() override {}
   void LaunchReserved14() override {}
+};
+
+// A listener that minds none of the update's callbacks: a host overrides the
+// ones it acts on.
+class UpdateListenerSlots : public IUpdateListener {
+ public:
+  void ListenerReserved0() override {}
+  void ListenerReserved1() override {}
+  void OnUpdateSuccess() override {}
+  void OnUpdateFail(DWORD, const wchar_t*) override {}
+  void OnUpdaterSignal3() override {}
+  void OnNeedBackgroundUpdate() override {}
+  void OnProgress(const VersionProgressRecord*) override {}
+  void OnUpdaterSignal6() override {}
+  void OnUpdaterSignal7() override {}
+  void OnPluginDownloadAllSuccess() override {}
+  void OnTaskRecordReady(const UpdateTaskRecord*, DWORD*) override {}
+  void OnUpdaterValue(DWORD, DWORD) override {}
+  void OnNeedSelfUpdate() override {}
+  void OnSelfUpdateByHost() override {}
+  void OnUpdaterPair(DWORD, DWORD) override {}
+  void OnNotifyUrl(const wchar_t*, const wchar_t*, DWORD, DWORD, DWORD, DWORD) override {}
+  void OnNeedCopyTempFilesToDest() override {}
 };
 
 }  // namespace Brisa

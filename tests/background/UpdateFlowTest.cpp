@@ -14,6 +14,7 @@
 #include "HttpServer.h"
 #include "MessagePump.h"
 #include "TestFiles.h"
+#include "interfaces/HostObjectSlots.h"
 #include "interfaces/FreshUiNotice.h"
 #include "update/Update.h"
 #include "util/ProcessLaunch.h"
@@ -40,28 +41,12 @@ class RecordingChannel : public Brisa::IMessageChannel {
   std::vector<DWORD> events;
 };
 
-class RecordingListener : public Brisa::IUpdateListener {
+class RecordingListener : public Brisa::UpdateListenerSlots {
  public:
-  void ListenerReserved0() override {}
-  void ListenerReserved1() override {}
-  void OnUpdateSuccess() override {}
-  void OnUpdateFail(DWORD, const wchar_t*) override {}
-  void OnUpdaterSignal3() override {}
-  void OnNeedBackgroundUpdate() override {}
-  void OnProgress(const Brisa::VersionProgressRecord*) override {}
-  void OnUpdaterSignal6() override {}
-  void OnUpdaterSignal7() override {}
-  void OnPluginDownloadAllSuccess() override {}
   void OnTaskRecordReady(const Brisa::UpdateTaskRecord* record, DWORD* proceed) override {
     ++taskRecords;
     if (stopTheFlow) *proceed = 0;
   }
-  void OnUpdaterValue(DWORD, DWORD) override {}
-  void OnNeedSelfUpdate() override {}
-  void OnSelfUpdateByHost() override {}
-  void OnUpdaterPair(DWORD, DWORD) override {}
-  void OnNotifyUrl(const wchar_t*, const wchar_t*, DWORD, DWORD, DWORD, DWORD) override {}
-  void OnNeedCopyTempFilesToDest() override {}
 
   bool stopTheFlow = false;
   int taskRecords = 0;

@@ -84,25 +84,9 @@ class RecordingChannel final : public Brisa::IMessageChannel {
   std::vector<DWORD> EventIds() const;
 };
 
-class RecordingListener final : public Brisa::IUpdateListener {
+class RecordingListener final : public Brisa::UpdateListenerSlots {
  public:
   std::vector<std::pair<DWORD, std::wstring>> failures;
 
-  void ListenerReserved0() override {}
-  void ListenerReserved1() override {}
-  void OnUpdateSuccess() override {}
   void OnUpdateFail(DWORD errorCode, const wchar_t* file) override { failures.emplace_back(errorCode, file ? file : L""); }
-  void OnUpdaterSignal3() override {}
-  void OnNeedBackgroundUpdate() override {}
-  void OnProgress(const Brisa::VersionProgressRecord*) override {}
-  void OnUpdaterSignal6() override {}
-  void OnUpdaterSignal7() override {}
-  void OnPluginDownloadAllSuccess() override {}
-  void OnTaskRecordReady(const Brisa::UpdateTaskRecord*, DWORD*) override {}
-  void OnUpdaterValue(DWORD, DWORD) override {}
-  void OnNeedSelfUpdate() override {}
-  void OnSelfUpdateByHost() override {}
-  void OnUpdaterPair(DWORD, DWORD) override {}
-  void OnNotifyUrl(const wchar_t*, const wchar_t*, DWORD, DWORD, DWORD, DWORD) override {}
-  void OnNeedCopyTempFilesToDest() override {}
 };

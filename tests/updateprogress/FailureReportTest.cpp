@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/HostObjectSlots.h"
 #include "../config/ConfigTestSupport.h"
 #include "UpdateTestSupport.h"
 
@@ -221,25 +222,10 @@ TEST_F(FailureReportTest, TheUpdatersResultBlockIsKept) {
 }
 
 // A host that gives the component back from inside a listener callback.
-class ReleasingListener final : public Brisa::IUpdateListener {
+class ReleasingListener final : public Brisa::UpdateListenerSlots {
  public:
-  void ListenerReserved0() override {}
-  void ListenerReserved1() override {}
-  void OnUpdateSuccess() override {}
   void OnUpdateFail(DWORD, const wchar_t*) override { ReleaseNow(); }
-  void OnUpdaterSignal3() override {}
-  void OnNeedBackgroundUpdate() override {}
   void OnProgress(const Brisa::VersionProgressRecord*) override { ReleaseNow(); }
-  void OnUpdaterSignal6() override {}
-  void OnUpdaterSignal7() override {}
-  void OnPluginDownloadAllSuccess() override {}
-  void OnTaskRecordReady(const Brisa::UpdateTaskRecord*, DWORD*) override {}
-  void OnUpdaterValue(DWORD, DWORD) override {}
-  void OnNeedSelfUpdate() override {}
-  void OnSelfUpdateByHost() override {}
-  void OnUpdaterPair(DWORD, DWORD) override {}
-  void OnNotifyUrl(const wchar_t*, const wchar_t*, DWORD, DWORD, DWORD, DWORD) override {}
-  void OnNeedCopyTempFilesToDest() override {}
 
   Brisa::IUpdateComponent** update = nullptr;
 

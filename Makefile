@@ -2,14 +2,14 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 export WINEPREFIX ?= $(CURDIR)/$(BUILD)/wineprefix
-WINE_RUN = $(CURDIR)/tools/wine-run.sh
+WINE_RUN = $(CURDIR)/scripts/wine-run.sh
 
 .PHONY: all setup configure build test demo bench clean
 
 all: build
 
 setup:
-	@bash tools/setup.sh
+	@bash scripts/setup.sh
 
 $(BUILD)/Makefile: CMakeLists.txt
 	@cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -G "Unix Makefiles" >/dev/null
@@ -20,19 +20,19 @@ build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
 # Before the tests the previous run's logs go; after them whatever test
-# programs left in the prefix's temporary folder (tools/test-housekeeping.sh).
+# programs left in the prefix's temporary folder (scripts/test-housekeeping.sh).
 # Every case shares one Wine session with the others running beside it. Now
 # and then, under heavy parallel load, that session wedges and every case
 # running at that moment stalls until its time-out, whatever it tests. So
 # the cases that failed are run once more in a fresh session (the old one
 # ended with wineserver -k); a case that fails there too fails the run.
 test: build
-	@sh tools/test-housekeeping.sh start $(BUILD)
+	@sh scripts/test-housekeeping.sh start $(BUILD)
 	@cd $(BUILD) && { ctest -j$(JOBS) --output-on-failure --timeout 180 || { \
 	  echo "make test: running the failed cases again in a fresh Wine session"; \
 	  wineserver -k 2>/dev/null; sleep 1; \
 	  ctest -j$(JOBS) --rerun-failed --output-on-failure --timeout 180; }; }; status=$$?; \
-	cd $(CURDIR) && sh tools/test-housekeeping.sh end $(BUILD); exit $$status
+	cd $(CURDIR) && sh scripts/test-housekeeping.sh end $(BUILD); exit $$status
 
 # The demo shows one line for the build; set-up and compiler output go to its log.
 BUILD_LOG = $(BUILD)/build.log

@@ -10,7 +10,7 @@ for dir in "$here"/*/; do
   if [ -f "$dir/bench.sh" ]; then
     bash "$dir/bench.sh" "$build" || status=1
   elif [ -f "$build/bin/${name}_bench.exe" ]; then
-    "$here/../tools/wine-run.sh" "$build/bin/${name}_bench.exe" | tr -d '\r' || status=1
+    "$here/../scripts/wine-run.sh" "$build/bin/${name}_bench.exe" | tr -d '\r' || status=1
   fi
 done
 exit $status

@@ -6,7 +6,7 @@
 set -u -o pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-run="$here/../../tools/wine-run.sh"
+run="$here/../../scripts/wine-run.sh"
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 mb=${DOWNLOAD_BENCH_MB:-512}
 bytes=$((mb * 1024 * 1024))

@@ -5,7 +5,7 @@
 set -eu -o pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run="$here/../../tools/wine-run.sh"
+wine_run="$here/../../scripts/wine-run.sh"
 bench() { "$wine_run" "$build/bin/fixer_bench.exe" "$@" | tr -d '\r'; }
 value() { sed -n "s/^$1: //p" <<<"$2"; }
 

@@ -6,7 +6,7 @@
 set -eu -o pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run="$here/../../tools/wine-run.sh"
+wine_run="$here/../../scripts/wine-run.sh"
 bench() { "$wine_run" "$build/bin/update_updater_bench.exe" "$@" | tr -d '\r'; }
 if ! command -v curl >/dev/null; then
   apt-get install -y --no-install-recommends curl >/dev/null 2>&1 || { echo "update-vs-curl-ratio: n/a (no curl)"; exit 0; }

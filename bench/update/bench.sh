@@ -13,7 +13,7 @@ for exe in "$build"/bin/update_*_bench.exe; do
   if [ -f "$here/bench-$name.sh" ]; then
     bash "$here/bench-$name.sh" "$build" || status=1
   else
-    "$here/../../tools/wine-run.sh" "$exe" | tr -d '\r' || status=1
+    "$here/../../scripts/wine-run.sh" "$exe" | tr -d '\r' || status=1
   fi
 done
 exit $status

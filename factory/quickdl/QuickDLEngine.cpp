@@ -1,5 +1,5 @@
 // Quick download engine (1552): downloads one task at a time over HTTP or
-// HTTPS through the shared client (tools/httpclient) on its own worker
+// HTTPS through the shared client (libs/httpclient) on its own worker
 // thread. The body goes to a part file beside the local path, which is moved
 // over the local path only when the whole body has arrived; every task ends
 // with exactly one OnDownloadSuccess or OnDownloadError, sent from the worker

@@ -16,7 +16,7 @@ constexpr DWORD kInvalidDLManagerTaskId = 0xFFFFFFFF;
 // manager calls it on its own threads, never after RemoveTask returned for
 // the task. A started task ends with exactly one OnTaskState(kDLTaskStateDone)
 // or one OnTaskError, whose code is an HTTP status of 400 or more or one of the
-// download client's error codes (tools/httpclient).
+// download client's error codes (libs/httpclient).
 struct IBrisaDLManagerCallBack {
   virtual void OnTaskState(DWORD taskId, DWORD state, DWORD value) = 0;  // slot 0
   virtual void OnTaskError(DWORD taskId, DWORD errorCode) = 0;           // slot 1

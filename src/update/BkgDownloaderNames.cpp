@@ -1,5 +1,5 @@
 // The background downloader's window name, shared by the launcher's control
-// and by the background downloader program (tools/backgrounddownloader),
+// and by the background downloader program (programs/backgrounddownloader),
 // which is why it needs nothing but the text helpers.
 #include <cwchar>
 

@@ -8,7 +8,7 @@
 
 namespace Brisa {
 
-// The default, also used by tools/cfgtool.
+// The default, also used by devtools/cfgtool.
 constexpr char kDefaultConfigKey[] = "5827093641572830";
 constexpr wchar_t kConfigKeySection[] = L"XMLConfig";
 constexpr wchar_t kConfigKeyName[] = L"Key";

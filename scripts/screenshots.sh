@@ -2,7 +2,7 @@
 # Renders every message box layout with sample texts to PNG screenshots, so a
 # person can look at them: launcher-host shows each box on a virtual X display
 # (Xvfb) through Wine's X11 driver, ImageMagick's import takes the picture.
-#   tools/screenshots.sh [output folder]   (default build/screenshots)
+#   scripts/screenshots.sh [output folder]   (default build/screenshots)
 # Needs a build (make build) and the Debian packages xvfb, imagemagick and
 # fonts-wqy-microhei (a CJK font: code page 936 tips are boxes without one).
 set -euo pipefail

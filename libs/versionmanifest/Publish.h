@@ -1,6 +1,6 @@
 #pragma once
 // The server side of the manifest: publishing versions into a folder that the
-// local HTTP server (tools/httpserver) serves as it is, and the sample game
+// local HTTP server (devtools/httpserver) serves as it is, and the sample game
 // that demos and tests update.
 //
 // A published folder holds "manifest.xml" and one folder per version key with

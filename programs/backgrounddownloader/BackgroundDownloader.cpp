@@ -1,6 +1,6 @@
 // BackgroundDownloader.exe: downloads the versions after the installed one
 // ahead of time, while the launcher is closed, into the staging folder the
-// version updater uses (tools/versionmanifest/Staging.h), so that the next
+// version updater uses (libs/versionmanifest/Staging.h), so that the next
 // update finds those files there, complete and verified.
 //
 //   BackgroundDownloader.exe --game DIR --server URL [options]

@@ -28,7 +28,7 @@
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
 #include "interfaces/IDownloadEngine.h"
-#include "interfaces/IDownloadWrapper.h"
+#include "vexo/IDownloadWrapper.h"
 #include "interfaces/IQuickDLEngine.h"
 #include "util/ScopedHandle.h"
 

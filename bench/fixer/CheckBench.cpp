@@ -13,7 +13,7 @@
 #include "CoreModule.h"
 #include "FixerBench.h"
 #include "util/ScopedHandle.h"
-#include "interfaces/IGameFixer.h"
+#include "vexo/IGameFixer.h"
 #include "interfaces/IMD5Hash.h"
 #include "util/TextConvert.h"
 

@@ -12,8 +12,8 @@
 
 #include "CoreModule.h"
 #include "UpdateTestSupport.h"
-#include "interfaces/IUpdate.h"
-#include "interfaces/UpdateProgressRecords.h"
+#include "vexo/IUpdate.h"
+#include "vexo/UpdateProgressRecords.h"
 
 namespace {
 

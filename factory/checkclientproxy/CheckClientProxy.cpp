@@ -22,7 +22,7 @@
 #include "core/FactoryObjectBase.h"
 #include "core/StandIn.h"
 #include "interfaces/ICheckClientProxy.h"
-#include "interfaces/IUpdate.h"
+#include "vexo/IUpdate.h"
 #include "util/ScopedHandle.h"
 
 namespace BrisaFactory {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "core/FactoryObjectBase.h"
-#include "interfaces/IComponent.h"
+#include "vexo/IComponent.h"
 
 namespace BrisaFactory {
 

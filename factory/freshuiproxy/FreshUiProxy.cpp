@@ -1,7 +1,7 @@
 // Stand-in freshness proxy (component 33554455). The update component calls
 // Command11 each time it is about to go on with a task record, after any UI
 // resource freshness check: the proxy passes that on to the launcher's user
-// interface as a reload notice (interfaces/FreshUiNotice.h) and answers how
+// interface as a reload notice (vexo/FreshUiNotice.h) and answers how
 // many of the process's interface windows took it (0 when none listens).
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/FactoryLog.h"
 #include "core/StandIn.h"
-#include "interfaces/FreshUiNotice.h"
+#include "vexo/FreshUiNotice.h"
 #include "interfaces/IFreshUiProxy.h"
 
 namespace BrisaFactory {

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "VersionManifest.h"
-#include "interfaces/UpdateProgressRecords.h"
-#include "interfaces/UpdateRecords.h"
+#include "vexo/UpdateProgressRecords.h"
+#include "vexo/UpdateRecords.h"
 
 namespace BrisaFactory {
 

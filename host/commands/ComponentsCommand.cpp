@@ -6,7 +6,7 @@
 #include "Command.h"
 #include "CoreModule.h"
 #include "DemoSummary.h"
-#include "interfaces/ComponentIds.h"
+#include "vexo/ComponentIds.h"
 
 namespace {
 

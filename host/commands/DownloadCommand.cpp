@@ -14,7 +14,7 @@
 #include "DownloadCommand.h"
 #include "HttpClient.h"
 #include "interfaces/IDownloadEngine.h"
-#include "interfaces/IDownloadWrapper.h"
+#include "vexo/IDownloadWrapper.h"
 #include "util/DosDeviceName.h"
 #include "util/ScopedHandle.h"
 

@@ -15,7 +15,7 @@
 #include "CoreModule.h"
 #include "DemoSummary.h"
 #include "HostOptions.h"
-#include "interfaces/IVexoMessageBox.h"
+#include "vexo/IVexoMessageBox.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "CoreModule.h"
 #include "HostOptions.h"
 #include "RepairPrompt.h"
-#include "interfaces/HostObjectSlots.h"
-#include "interfaces/IUpdate.h"
-#include "interfaces/IUpdateListener.h"
+#include "vexo/HostObjectSlots.h"
+#include "vexo/IUpdate.h"
+#include "vexo/IUpdateListener.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CoreModule.h"
-#include "interfaces/IGameFixer.h"
+#include "vexo/IGameFixer.h"
 
 // Everything the owner is told, in order.
 struct FixerReport {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "interfaces/IComponent.h"
+#include "vexo/IComponent.h"
 
 class CoreModule {
  public:

@@ -4,8 +4,8 @@
 // that does not fit the caller's field leaves it empty.
 #include <string>
 
-#include "interfaces/HostObjectSlots.h"
-#include "interfaces/ILaunchSettings.h"
+#include "vexo/HostObjectSlots.h"
+#include "vexo/ILaunchSettings.h"
 
 class HostLaunchSettings final : public Brisa::LaunchSettingsSlots {
  public:

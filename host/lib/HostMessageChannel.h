@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/IMessageChannel.h"
+#include "vexo/IMessageChannel.h"
 
 using MessageRecord = std::vector<BYTE>;
 using MessageRecordHandler = std::function<void(const MessageRecord& record)>;

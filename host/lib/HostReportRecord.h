@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "interfaces/HostObjectSlots.h"
-#include "interfaces/IReportRecord.h"
+#include "vexo/HostObjectSlots.h"
+#include "vexo/IReportRecord.h"
 
 class HostReportRecord final : public Brisa::ReportRecordSlots {
  public:

@@ -8,8 +8,8 @@
 
 #include "HostLaunchSettings.h"
 #include "HostReportRecord.h"
-#include "interfaces/HostObjectSlots.h"
-#include "interfaces/IModuleHost.h"
+#include "vexo/HostObjectSlots.h"
+#include "vexo/IModuleHost.h"
 
 // The version server: a host name and a port (the path of an address is not
 // part of the connection settings).

@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "CoreModule.h"
-#include "interfaces/IUpdate.h"
-#include "interfaces/IVexoMessageBox.h"
-#include "interfaces/MessageRecords.h"
+#include "vexo/IUpdate.h"
+#include "vexo/IVexoMessageBox.h"
+#include "vexo/MessageRecords.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "TerminalText.h"
 #include "interfaces/IBrisaComponentFactory.h"
 #include "interfaces/ITXMLConfig.h"
-#include "interfaces/UpdateProgressRecords.h"
+#include "vexo/UpdateProgressRecords.h"
 #include "update/config/ConfigKey.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "InstalledVersion.h"
 #include "TerminalText.h"
-#include "interfaces/MessageRecords.h"
-#include "interfaces/UpdateProgressRecords.h"
+#include "vexo/MessageRecords.h"
+#include "vexo/UpdateProgressRecords.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "HostMessageChannel.h"
 #include "LauncherModuleHost.h"
 #include "UpdateRecordText.h"
-#include "interfaces/IUpdate.h"
+#include "vexo/IUpdate.h"
 
 struct UpdateOptions {
   std::wstring gameDir;  // full path

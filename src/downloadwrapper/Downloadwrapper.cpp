@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <string>
 
-#include "interfaces/ComponentIds.h"
+#include "vexo/ComponentIds.h"
 #include "util/DosDeviceName.h"
 #include "util/FixedBuffer.h"
 #include "util/TextConvert.h"

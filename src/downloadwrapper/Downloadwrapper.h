@@ -7,7 +7,7 @@
 #include "framework/Log.h"
 #include "interfaces/IDownloadConfig.h"
 #include "interfaces/IDownloadEngine.h"
-#include "interfaces/IDownloadWrapper.h"
+#include "vexo/IDownloadWrapper.h"
 #include "update/config/ConfigReaders.h"
 #include "util/FileOperator.h"
 #include "util/StringManipulate.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "interfaces/IBrisaComponentFactory.h"
-#include "interfaces/IComponent.h"
+#include "vexo/IComponent.h"
 #include "util/DebugTrace.h"  // kPathChars
 
 namespace Brisa {

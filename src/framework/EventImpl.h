@@ -5,7 +5,7 @@
 #include <map>
 #include <type_traits>
 
-#include "interfaces/IEvent.h"
+#include "vexo/IEvent.h"
 
 namespace Brisa {
 

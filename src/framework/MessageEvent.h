@@ -7,8 +7,8 @@
 #include <cwchar>
 #include <vector>
 
-#include "interfaces/IMessageChannel.h"
-#include "interfaces/MessageRecords.h"
+#include "vexo/IMessageChannel.h"
+#include "vexo/MessageRecords.h"
 
 namespace Brisa {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "interfaces/IVariableParam.h"
+#include "vexo/IVariableParam.h"
 
 namespace Brisa {
 

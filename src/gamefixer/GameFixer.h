@@ -20,7 +20,7 @@
 #include "framework/WorkerThread.h"
 #include "gamefixer/CheckList.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
-#include "interfaces/IGameFixer.h"
+#include "vexo/IGameFixer.h"
 #include "interfaces/IQuickDLEngine.h"
 #include "util/StringManipulate.h"
 

@@ -8,7 +8,7 @@
 
 #include "gamefixer/GameFixer.h"
 #include "gamefixer/SafePath.h"
-#include "interfaces/ComponentIds.h"
+#include "vexo/ComponentIds.h"
 #include "util/FileOperator.h"
 #include "util/LinkSafety.h"
 #include "util/PathFunctions.h"

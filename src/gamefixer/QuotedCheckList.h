@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gamefixer/CheckList.h"
-#include "interfaces/IGameFixer.h"
+#include "vexo/IGameFixer.h"
 
 namespace Brisa {
 

@@ -8,7 +8,7 @@
 // uses. A download reports back through slots 31-33 of the update component
 // given to SetUpdateComponent, on the thread that called DownloadRepairExe,
 // which must run a message loop.
-#include "IComponent.h"
+#include "vexo/IComponent.h"
 
 namespace Brisa {
 

@@ -3,10 +3,10 @@
 // which it reports an update run. Events reach the sink on the thread that
 // started the updater, from that thread's message loop, so the sink runs on
 // the update component's thread.
-#include "IComponent.h"
-#include "IEvent.h"
+#include "vexo/IComponent.h"
+#include "vexo/IEvent.h"
 #include "IUpdateConfigData.h"
-#include "UpdateRecords.h"
+#include "vexo/UpdateRecords.h"
 
 namespace Brisa {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "IEvent.h"
+#include "vexo/IEvent.h"
 
 namespace Brisa {
 

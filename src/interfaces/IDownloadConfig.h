@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "IComponent.h"
+#include "vexo/IComponent.h"
 
 namespace Brisa {
 

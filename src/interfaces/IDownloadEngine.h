@@ -1,8 +1,8 @@
 #pragma once
 // The framework's download engine (component id 148) and the events it sends.
-#include "IComponent.h"
+#include "vexo/IComponent.h"
 #include "IDownloadConfig.h"
-#include "IEvent.h"
+#include "vexo/IEvent.h"
 
 namespace Brisa {
 

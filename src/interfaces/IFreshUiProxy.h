@@ -1,6 +1,6 @@
 #pragma once
 // The host's user-interface freshness proxy (component id 33554455).
-#include "IComponent.h"
+#include "vexo/IComponent.h"
 
 namespace Brisa {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "IComponent.h"
+#include "vexo/IComponent.h"
 
 namespace Brisa {
 

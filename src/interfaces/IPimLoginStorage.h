@@ -1,6 +1,6 @@
 #pragma once
 // The framework's login storage (component id 4).
-#include "IComponent.h"
+#include "vexo/IComponent.h"
 
 namespace Brisa {
 

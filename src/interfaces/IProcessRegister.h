@@ -2,7 +2,7 @@
 // A process-wide key store shared by every component of the process: trees of
 // named keys under numeric root keys, each key holding named values. Keys live
 // as long as the process; their handles are numbers that need no closing.
-#include "IComponent.h"
+#include "vexo/IComponent.h"
 
 namespace Brisa {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "IComponent.h"
-#include "IEvent.h"
+#include "vexo/IComponent.h"
+#include "vexo/IEvent.h"
 
 namespace Brisa {
 

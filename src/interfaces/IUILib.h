@@ -1,9 +1,9 @@
 #pragma once
 // The user-interface library: builds dialogs from layout files, gives access
 // to their named controls and delivers control events to sinks.
-#include "IComponent.h"
-#include "IEvent.h"
-#include "IVariableParam.h"
+#include "vexo/IComponent.h"
+#include "vexo/IEvent.h"
+#include "vexo/IVariableParam.h"
 
 namespace Brisa {
 

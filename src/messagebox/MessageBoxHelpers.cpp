@@ -1,7 +1,7 @@
 #include "messagebox/MessageBoxHelpers.h"
 
 #include "framework/BrisaPtr.h"
-#include "interfaces/IVexoMessageBox.h"
+#include "vexo/IVexoMessageBox.h"
 
 namespace Brisa {
 namespace {

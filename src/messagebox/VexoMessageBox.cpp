@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/VariableParam.h"
-#include "interfaces/ComponentIds.h"
+#include "vexo/ComponentIds.h"
 
 namespace Brisa {
 namespace {

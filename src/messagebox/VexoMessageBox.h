@@ -14,7 +14,7 @@
 #include "framework/WorkerThread.h"
 #include "interfaces/IProcessRegister.h"
 #include "interfaces/IUILib.h"
-#include "interfaces/IVexoMessageBox.h"
+#include "vexo/IVexoMessageBox.h"
 #include "messagebox/MessageLink.h"
 #include "update/config/ConfigReaders.h"
 #include "util/FileOperator.h"

@@ -4,7 +4,7 @@
 // the debugger trace.
 #include <windows.h>
 
-#include "interfaces/IComponent.h"
+#include "vexo/IComponent.h"
 #include "util/DebugTrace.h"  // kPathChars, ModuleTrace
 
 namespace Brisa {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "interfaces/ILaunchSettings.h"
+#include "vexo/ILaunchSettings.h"
 #include "update/AssistantCommandLine.h"
 #include "update/Update.h"
 #include "util/CommandLineBuilder.h"

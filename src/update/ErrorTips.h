@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <string>
 
-#include "interfaces/UpdateProgressRecords.h"
+#include "vexo/UpdateProgressRecords.h"
 #include "update/config/ConfigReaders.h"
 
 namespace Brisa {

@@ -6,7 +6,7 @@
 #include "framework/Log.h"
 #include "gamefixer/ParseList.h"
 #include "gamefixer/SafePath.h"
-#include "interfaces/ComponentIds.h"
+#include "vexo/ComponentIds.h"
 #include "interfaces/IMD5Hash.h"
 #include "update/Update.h"
 #include "util/FixedBuffer.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "interfaces/ICheckClientProxy.h"
-#include "interfaces/ILaunchSettings.h"
+#include "vexo/ILaunchSettings.h"
 #include "update/RepairHelper.h"
 #include "update/Update.h"
 #include "util/CommandLineBuilder.h"

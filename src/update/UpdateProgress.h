@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "interfaces/UpdateProgressRecords.h"
+#include "vexo/UpdateProgressRecords.h"
 
 namespace Brisa {
 

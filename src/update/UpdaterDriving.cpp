@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "interfaces/ComponentIds.h"
+#include "vexo/ComponentIds.h"
 #include "update/Update.h"
 
 namespace Brisa {

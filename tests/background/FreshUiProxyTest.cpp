@@ -6,7 +6,7 @@
 
 #include "MessagePump.h"
 #include "StandInFixture.h"
-#include "interfaces/FreshUiNotice.h"
+#include "vexo/FreshUiNotice.h"
 #include "interfaces/IFreshUiProxy.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "HttpServer.h"
 #include "MessagePump.h"
 #include "TestFiles.h"
-#include "interfaces/HostObjectSlots.h"
-#include "interfaces/FreshUiNotice.h"
+#include "vexo/HostObjectSlots.h"
+#include "vexo/FreshUiNotice.h"
 #include "update/Update.h"
 #include "util/ProcessLaunch.h"
 

@@ -17,7 +17,7 @@
 #include "StandInFixture.h"
 #include "interfaces/IDownloadConfig.h"
 #include "interfaces/IDownloadEngine.h"
-#include "interfaces/IDownloadWrapper.h"
+#include "vexo/IDownloadWrapper.h"
 
 using Brisa::DownloadConfigRecord;
 using Brisa::IDownloadConfig;

@@ -8,7 +8,7 @@
 
 #include "DownloadTestSupport.h"
 #include "interfaces/IDownloadEngine.h"
-#include "interfaces/IDownloadWrapper.h"
+#include "vexo/IDownloadWrapper.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "HostReportRecord.h"
 #include "LauncherModuleHost.h"
 #include "UpdateRecordText.h"
-#include "interfaces/UpdateProgressRecords.h"
+#include "vexo/UpdateProgressRecords.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "CoreModule.h"
 #include "TestFiles.h"
-#include "interfaces/IVexoMessageBox.h"
+#include "vexo/IVexoMessageBox.h"
 
 // A root folder with every layout the message box names, each a copy of the
 // shipped one whose window caption is its own file name (so a test sees which

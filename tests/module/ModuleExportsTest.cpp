@@ -9,7 +9,7 @@
 
 #include "DebugOutputCapture.h"
 #include "ModuleTestSupport.h"
-#include "interfaces/IGameFixer.h"
+#include "vexo/IGameFixer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "LauncherWait.h"
 #include "RepairChildren.h"
 #include "UpdateFixture.h"
-#include "interfaces/UpdateRecords.h"
+#include "vexo/UpdateRecords.h"
 
 namespace {
 

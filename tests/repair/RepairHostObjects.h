@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "interfaces/HostObjectSlots.h"
-#include "interfaces/IMessageChannel.h"
-#include "interfaces/IModuleHost.h"
-#include "interfaces/IUpdateListener.h"
+#include "vexo/HostObjectSlots.h"
+#include "vexo/IMessageChannel.h"
+#include "vexo/IModuleHost.h"
+#include "vexo/IUpdateListener.h"
 
 class RecordingReport final : public Brisa::ReportRecordSlots {
  public:

@@ -11,8 +11,8 @@
 #include "ConfigTestSupport.h"
 #include "CoreModule.h"
 #include "RepairHostObjects.h"
-#include "interfaces/IUpdate.h"
-#include "interfaces/MessageRecords.h"
+#include "vexo/IUpdate.h"
+#include "vexo/MessageRecords.h"
 
 class UpdateFixture : public ::testing::Test {
  protected:

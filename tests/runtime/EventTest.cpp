@@ -11,7 +11,7 @@
 #include "framework/EventImpl.h"
 #include "framework/MessageEvent.h"
 #include "interfaces/IInterval.h"
-#include "interfaces/IUpdate.h"
+#include "vexo/IUpdate.h"
 
 namespace {
 

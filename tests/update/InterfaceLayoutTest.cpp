@@ -7,14 +7,14 @@
 
 #include "interfaces/ICommonVersionUpdater.h"
 #include "interfaces/IFreshUiProxy.h"
-#include "interfaces/ILaunchSettings.h"
-#include "interfaces/IModuleHost.h"
+#include "vexo/ILaunchSettings.h"
+#include "vexo/IModuleHost.h"
 #include "interfaces/IPimLoginStorage.h"
-#include "interfaces/IReportRecord.h"
-#include "interfaces/IUpdate.h"
+#include "vexo/IReportRecord.h"
+#include "vexo/IUpdate.h"
 #include "interfaces/IUpdateConfigData.h"
-#include "interfaces/IUpdateListener.h"
-#include "interfaces/UpdateRecords.h"
+#include "vexo/IUpdateListener.h"
+#include "vexo/UpdateRecords.h"
 
 namespace Brisa {
 namespace {

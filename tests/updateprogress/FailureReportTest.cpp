@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/HostObjectSlots.h"
+#include "vexo/HostObjectSlots.h"
 #include "../config/ConfigTestSupport.h"
 #include "UpdateTestSupport.h"
 

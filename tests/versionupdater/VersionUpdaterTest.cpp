@@ -17,7 +17,7 @@
 #include "StandInFixture.h"
 #include "UnixLink.h"
 #include "interfaces/ICommonVersionUpdater.h"
-#include "interfaces/UpdateProgressRecords.h"
+#include "vexo/UpdateProgressRecords.h"
 
 using StandInTest::Component;
 using VexoHttp::Fault;

@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <string>
 
-#include "interfaces/ComponentIds.h"
+#include "vexo/ComponentIds.h"
 #include "update/config/ConfigKey.h"
 
 namespace Brisa {

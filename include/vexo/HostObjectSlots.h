@@ -2,10 +2,10 @@
 // Bases for implementations of the host objects: each answers the slots that
 // the module never calls (the placeholders that keep the slot numbers) once,
 // so a host, or a test's recording object, writes only the slots it serves.
-#include "interfaces/ILaunchSettings.h"
-#include "interfaces/IModuleHost.h"
-#include "interfaces/IReportRecord.h"
-#include "interfaces/IUpdateListener.h"
+#include "ILaunchSettings.h"
+#include "IModuleHost.h"
+#include "IReportRecord.h"
+#include "IUpdateListener.h"
 
 namespace Brisa {
 

@@ -97,8 +97,20 @@ with open(os.path.join(lists, "fast.lst"), "w", newline="\n") as f:
     f.write("\n".join(lines) + "\n")
 PY
 awk -v b="$(stat -c %s "$work/fast/lists/fast.lst")" 'BEGIN { printf "list-200k-mb: %.1f\n", b / 1048576 }'
+# find reads every size from the directory entries alone: the peer of a
+# size-only check, measured beside it.
+find_best=
+for _ in 1 2 3; do
+  start=$(date +%s.%N)
+  find "$work/fast/game" -type f -printf '%s\n' >/dev/null
+  end=$(date +%s.%N)
+  find_best=$(awk -v s="$start" -v e="$end" -v b="$find_best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.3f", b }')
+done
 if fast=$(bench check-fast "$win"); then
   echo "$fast" | grep -v -e '-mb-per-s:'
+  echo "find-200k-seconds: $find_best"
+  awk -v f="$find_best" -v t="$(value fast-check-200k-seconds "$fast")" \
+    'BEGIN { printf "fast-check-ratio-vs-find: %.1f\n", t / f }'
 else
   echo "fast-check-200k-seconds: n/a"
 fi

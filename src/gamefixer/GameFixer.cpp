@@ -197,11 +197,28 @@ std::wstring GameFixer::GetRelativePath(const wchar_t* path, bool quotedList) {
   return cut == std::wstring::npos ? relative : relative.substr(cut + 1);
 }
 
-// The file is opened (or hashed) directly: an existence test first would
-// cost every file a request more. Only when that fails does the answer
-// depend on whether the path exists at all: a missing file is broken, one
-// that exists but cannot be read passes, as it always has.
+// The size comes from the file's attributes, which need no handle (and,
+// under Wine, no request to its server): a listed size that matches decides
+// at once. Only where the attributes cannot decide is the file opened, and
+// then the open's outcome decides as it always has: a missing file is
+// broken, one that exists but cannot be opened (a folder, a file held
+// without sharing) passes, and sizes compare on their low 32 bits.
 bool GameFixer::IsFileSizeMatched(const std::wstring& path, DWORD expectedSize) {
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+    if ((attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+    if (attributes.nFileSizeLow == expectedSize) return true;
+  } else {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  }
+  return IsOpenedFileSizeMatched(path, expectedSize);
+}
+
+// The file is opened directly: an existence test first would cost every
+// file a request more. Only when that fails does the answer depend on
+// whether the path exists at all.
+bool GameFixer::IsOpenedFileSizeMatched(const std::wstring& path, DWORD expectedSize) {
   // OPEN_EXISTING: a check never creates a file, even when one vanishes meanwhile.
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -107,6 +107,7 @@ class GameFixer : public TComponentImpl<IGameFixer, GameFixer, 65537, 1, 0>,
 
   // File tests of the check thread.
   static bool IsFileSizeMatched(const std::wstring& path, DWORD expectedSize);
+  static bool IsOpenedFileSizeMatched(const std::wstring& path, DWORD expectedSize);
   static bool IsFileHashMatched(const std::wstring& path, const wchar_t* expectedMd5);
   // Where a record's file lies below the game folder: the quoted list's path
   // as it stands, the pipe list's without its first component.

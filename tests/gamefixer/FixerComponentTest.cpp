@@ -6,6 +6,7 @@
 
 #include "FixerTestSupport.h"
 #include "HostileListGenerator.h"
+#include "util/ScopedHandle.h"
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -155,6 +156,67 @@ TEST_F(FixerTest, MoreThanFiveBrokenFiles) {
   ASSERT_TRUE(session.Fix());
   EXPECT_EQ(session.report().fixResult, 0);
   for (const demo::GameFile& file : files) EXPECT_EQ(Installed(file.path), file.content);
+}
+
+// Size-only records: the verdict of every kind of file, as the open of
+// each file has always given it. Sizes compare on their low 32 bits.
+TEST_F(FixerTest, SizeOnlyVerdicts) {
+  struct Case {
+    const wchar_t* path;
+    DWORD listedSize;
+    bool broken;
+  } cases[] = {
+      {L"missing.bin", 5, true},
+      {L"no\\folder\\missing.bin", 5, true},
+      {L"folder", 0, false},
+      {L"folder", 7, false},
+      {L"held.bin", 5, false},
+      {L"held-other-size.bin", 6, false},
+      {L"read-only.bin", 5, false},
+      {L"read-only-other-size.bin", 6, true},
+      {L"equal.bin", 5, false},
+      {L"empty.bin", 0, false},
+      {L"different.bin", 6, true},
+      {L"large.bin", 10, false},
+      {L"large-other-size.bin", 11, true},
+  };
+  ASSERT_TRUE(CreateDirectoryW((game + L"\\folder").c_str(), nullptr));
+  for (const wchar_t* name : {L"held.bin", L"held-other-size.bin", L"read-only.bin", L"read-only-other-size.bin",
+                              L"equal.bin", L"different.bin"})
+    ASSERT_TRUE(WriteFileBytes(game + L"\\" + name, "12345"));
+  ASSERT_TRUE(WriteFileBytes(game + L"\\empty.bin", ""));
+  for (const wchar_t* name : {L"read-only.bin", L"read-only-other-size.bin"})
+    ASSERT_TRUE(SetFileAttributesW((game + L"\\" + name).c_str(), FILE_ATTRIBUTE_READONLY));
+  // 4 GiB and 10 bytes, sparse: its low 32 bits say 10.
+  for (const wchar_t* name : {L"large.bin", L"large-other-size.bin"}) {
+    Brisa::ScopedHandle large(CreateFileW((game + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(large.valid());
+    LARGE_INTEGER end;
+    end.QuadPart = (1ll << 32) + 10;
+    ASSERT_TRUE(SetFilePointerEx(large.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(large.get()));
+  }
+  // Held open without sharing for the whole check.
+  Brisa::ScopedHandle held(CreateFileW((game + L"\\held.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  Brisa::ScopedHandle heldOther(CreateFileW((game + L"\\held-other-size.bin").c_str(), GENERIC_READ, 0, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.valid() && heldOther.valid());
+
+  std::string list = "[fast_check_files]\n";
+  std::vector<std::wstring> expectedBroken;
+  for (const Case& c : cases) {
+    list += "Game\\" + demo::Narrow(c.path) + "|00000000000000000000000000000000|" + std::to_string(c.listedSize) +
+            "|1\n";
+    if (c.broken) expectedBroken.push_back(std::wstring(L"Game\\") + c.path);
+  }
+  FixerSession session(module, false);
+  ASSERT_TRUE(session.Check(Request(ServeList("sizes.lst", list), false)));
+  EXPECT_EQ(session.report().checkResult, 0);
+  ASSERT_EQ(session.report().brokenCount, static_cast<int>(expectedBroken.size()));
+  EXPECT_EQ(BrokenPaths(session.report()), expectedBroken);
+  for (const wchar_t* name : {L"read-only.bin", L"read-only-other-size.bin"})
+    SetFileAttributesW((game + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(FixerTest, StopDuringTheCheckReportsNothing) {

@@ -2,6 +2,9 @@
 // Bases for implementations of the host objects: each answers the slots that
 // the module never calls (the placeholders that keep the slot numbers) once,
 // so a host, or a test's recording object, writes only the slots it serves.
+#include <cwchar>
+#include <string>
+
 #include "ILaunchSettings.h"
 #include "IModuleHost.h"
 #include "IReportRecord.h"
@@ -96,6 +99,19 @@ class LaunchSettingsSlots : public ILaunchSettings {
   void LaunchReserved11() override {}
   void LaunchReserved13() override {}
   void LaunchReserved14() override {}
+
+ protected:
+  // Fills one of the module's text fields (`capacity` characters, the size
+  // ILaunchSettings.h gives for it); a text that does not fit leaves it empty.
+  static BOOL FillField(const std::wstring& text, wchar_t* field, DWORD capacity) {
+    if (field == nullptr || capacity == 0) return FALSE;
+    if (text.size() >= capacity) {
+      field[0] = L'\0';
+      return FALSE;
+    }
+    wmemcpy(field, text.c_str(), text.size() + 1);
+    return TRUE;
+  }
 };
 
 // A listener that minds none of the update's callbacks: a host overrides the

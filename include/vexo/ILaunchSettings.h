@@ -1,10 +1,19 @@
 #pragma once
 // The host's launch settings, asked by the repair and client-update flows.
-// Text operations fill the caller's field up to its capacity in characters
-// (terminator included) and leave it empty when the text does not fit.
+//
+// The four text operations take one argument, the field to fill: the module
+// passes its own fields, whose sizes below are fixed, so a host writes at most
+// that many characters (terminator included) and leaves the field empty when
+// its text does not fit. The operations are callee-cleaned member calls: a
+// host that declared another argument list would unbalance the caller's stack.
 #include <windows.h>
 
 namespace Brisa {
+
+constexpr DWORD kCheckListUrlChars = 256;   // GetCheckListURL
+constexpr DWORD kCheckListHashChars = 128;  // GetCheckListHash
+constexpr DWORD kCheckExeUrlChars = 256;    // GetCheckExeURL
+constexpr DWORD kCheckExeHashChars = 128;   // GetCheckExeHash
 
 struct ILaunchSettings {
   virtual void LaunchReserved0() = 0;   // 0
@@ -23,10 +32,10 @@ struct ILaunchSettings {
   virtual void LaunchReserved13() = 0;  // 13
   virtual void LaunchReserved14() = 0;  // 14
   virtual DWORD GetRepairFlag() = 0;    // 15: bit 0 and bit 1 select the client checks; 0 none
-  virtual BOOL GetCheckListURL(wchar_t* out, DWORD capacity) = 0;   // 16
-  virtual BOOL GetCheckListHash(wchar_t* out, DWORD capacity) = 0;  // 17
-  virtual BOOL GetCheckExeURL(wchar_t* out, DWORD capacity) = 0;    // 18
-  virtual BOOL GetCheckExeHash(wchar_t* out, DWORD capacity) = 0;   // 19
+  virtual BOOL GetCheckListURL(wchar_t* field) = 0;   // 16: wchar_t[kCheckListUrlChars]
+  virtual BOOL GetCheckListHash(wchar_t* field) = 0;  // 17: wchar_t[kCheckListHashChars]
+  virtual BOOL GetCheckExeURL(wchar_t* field) = 0;    // 18: wchar_t[kCheckExeUrlChars]
+  virtual BOOL GetCheckExeHash(wchar_t* field) = 0;   // 19: wchar_t[kCheckExeHashChars]
 };
 
 }  // namespace Brisa

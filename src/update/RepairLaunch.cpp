@@ -178,10 +178,13 @@ BOOL CUpdate::CheckInit() {
   m_bRepairFlag0 = (flag & 1) != 0;
   m_bRepairFlag1 = (flag & 2) != 0;
   m_szCheckListURL[0] = m_szCheckListHash[0] = m_szCheckEXEURL[0] = m_szCheckExeHash[0] = L'\0';
-  settings->GetCheckListURL(m_szCheckListURL, 256);
-  settings->GetCheckListHash(m_szCheckListHash, 128);
-  settings->GetCheckExeURL(m_szCheckEXEURL, 256);
-  settings->GetCheckExeHash(m_szCheckExeHash, 128);
+  settings->GetCheckListURL(m_szCheckListURL);
+  settings->GetCheckListHash(m_szCheckListHash);
+  settings->GetCheckExeURL(m_szCheckEXEURL);
+  settings->GetCheckExeHash(m_szCheckExeHash);
+  // A host that wrote a whole field without its terminator gets it cut.
+  m_szCheckListURL[kCheckListUrlChars - 1] = m_szCheckListHash[kCheckListHashChars - 1] = L'\0';
+  m_szCheckEXEURL[kCheckExeUrlChars - 1] = m_szCheckExeHash[kCheckExeHashChars - 1] = L'\0';
   LogTrace(L"[Update][CUpdate::CheckInit]m_szCheckListURL=%s,m_szCheckListHash=%s,m_szCheckEXEURL=%s,m_szCheckExeHash=%s",
            m_szCheckListURL, m_szCheckListHash, m_szCheckEXEURL, m_szCheckExeHash);
   if (IsBlankText(m_szCheckListURL) || IsBlankText(m_szCheckListHash) || IsBlankText(m_szCheckEXEURL) ||

@@ -28,6 +28,7 @@
 #include "framework/Timerable.h"
 #include "interfaces/ICommonVersionUpdater.h"
 #include "interfaces/IFreshUiProxy.h"
+#include "vexo/ILaunchSettings.h"
 #include "vexo/IModuleHost.h"
 #include "interfaces/IPimLoginStorage.h"
 #include "vexo/IUpdate.h"
@@ -309,10 +310,10 @@ class CUpdate
 
   // ---- Repair launching (RepairLaunch.cpp) ----
   // Filled only by the client integrity check.
-  wchar_t m_szCheckListURL[256] = {};
-  wchar_t m_szCheckListHash[128] = {};
-  wchar_t m_szCheckEXEURL[256] = {};
-  wchar_t m_szCheckExeHash[128] = {};
+  wchar_t m_szCheckListURL[kCheckListUrlChars] = {};
+  wchar_t m_szCheckListHash[kCheckListHashChars] = {};
+  wchar_t m_szCheckEXEURL[kCheckExeUrlChars] = {};
+  wchar_t m_szCheckExeHash[kCheckExeHashChars] = {};
   wchar_t m_szRepairExePath[520] = {};
   BOOL m_bRepairFlag0 = 0;
   BOOL m_bRepairFlag1 = 0;

@@ -38,15 +38,6 @@ BOOL RecordingReport::GetVersionIp(wchar_t* out, DWORD capacity) {
   return TRUE;
 }
 
-BOOL RecordingLaunchSettings::Fill(const std::wstring& text, wchar_t* out, DWORD capacity) {
-  if (text.size() >= capacity) {
-    out[0] = L'\0';
-    return FALSE;
-  }
-  wcscpy(out, text.c_str());
-  return TRUE;
-}
-
 int RecordingChannel::SendRecord(const void* record, DWORD size) {
   const BYTE* bytes = static_cast<const BYTE*>(record);
   records.emplace_back(bytes, bytes + size);

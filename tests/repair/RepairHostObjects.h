@@ -50,13 +50,11 @@ class RecordingLaunchSettings final : public Brisa::LaunchSettingsSlots {
 
   BOOL NeedAskBackup() override { return askBackup; }
   DWORD GetRepairFlag() override { return repairFlag; }
-  BOOL GetCheckListURL(wchar_t* out, DWORD capacity) override { return Fill(listUrl, out, capacity); }
-  BOOL GetCheckListHash(wchar_t* out, DWORD capacity) override { return Fill(listHash, out, capacity); }
-  BOOL GetCheckExeURL(wchar_t* out, DWORD capacity) override { return Fill(exeUrl, out, capacity); }
-  BOOL GetCheckExeHash(wchar_t* out, DWORD capacity) override { return Fill(exeHash, out, capacity); }
+  BOOL GetCheckListURL(wchar_t* field) override { return FillField(listUrl, field, Brisa::kCheckListUrlChars); }
+  BOOL GetCheckListHash(wchar_t* field) override { return FillField(listHash, field, Brisa::kCheckListHashChars); }
+  BOOL GetCheckExeURL(wchar_t* field) override { return FillField(exeUrl, field, Brisa::kCheckExeUrlChars); }
+  BOOL GetCheckExeHash(wchar_t* field) override { return FillField(exeHash, field, Brisa::kCheckExeHashChars); }
 
- private:
-  static BOOL Fill(const std::wstring& text, wchar_t* out, DWORD capacity);
 };
 
 class RecordingModuleHost final : public Brisa::ModuleHostSlots {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "interfaces/ICommonVersionUpdater.h"
 #include "interfaces/IFreshUiProxy.h"
@@ -45,6 +46,9 @@ TEST(UpdateInterfaceSlots, LastSlotsSitWhereTheCallersExpectThem) {
   EXPECT_EQ(16u, SlotOf(&IReportRecord::GetVersionIp));
   EXPECT_EQ(12u, SlotOf(&ILaunchSettings::NeedAskBackup));
   EXPECT_EQ(15u, SlotOf(&ILaunchSettings::GetRepairFlag));
+  EXPECT_EQ(16u, SlotOf(&ILaunchSettings::GetCheckListURL));
+  EXPECT_EQ(17u, SlotOf(&ILaunchSettings::GetCheckListHash));
+  EXPECT_EQ(18u, SlotOf(&ILaunchSettings::GetCheckExeURL));
   EXPECT_EQ(19u, SlotOf(&ILaunchSettings::GetCheckExeHash));
   EXPECT_EQ(6u, SlotOf(&IUpdateListener::OnProgress));
   EXPECT_EQ(16u, SlotOf(&IUpdateListener::OnNeedCopyTempFilesToDest));
@@ -65,6 +69,14 @@ TEST(UpdateInterfaceSlots, LastSlotsSitWhereTheCallersExpectThem) {
   EXPECT_EQ(45u, SlotOf(&IUpdateComponent::FireEmptyEvent));
   EXPECT_EQ(47u, SlotOf(&IUpdateComponent::OnTaskRecordReady));
 }
+
+// The callee pops what its declaration takes: the launch settings' text
+// operations take the field alone, as every host declares them.
+using FieldFill = BOOL (ILaunchSettings::*)(wchar_t*);
+static_assert(std::is_same<decltype(&ILaunchSettings::GetCheckListURL), FieldFill>::value, "one argument");
+static_assert(std::is_same<decltype(&ILaunchSettings::GetCheckListHash), FieldFill>::value, "one argument");
+static_assert(std::is_same<decltype(&ILaunchSettings::GetCheckExeURL), FieldFill>::value, "one argument");
+static_assert(std::is_same<decltype(&ILaunchSettings::GetCheckExeHash), FieldFill>::value, "one argument");
 
 }  // namespace
 }  // namespace Brisa

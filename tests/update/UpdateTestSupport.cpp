@@ -85,12 +85,6 @@ std::vector<ReportWrite> RecordingReport::WritesOf(char kind, DWORD field) const
   return found;
 }
 
-BOOL RecordingLaunchSettings::Copy(const std::wstring& text, wchar_t* out, DWORD capacity) {
-  if (text.size() >= capacity) return FALSE;
-  wmemcpy(out, text.c_str(), text.size() + 1);
-  return TRUE;
-}
-
 BOOL RecordingHost::QueryService(DWORD service, void** object) {
   calls.push_back(L"QueryService " + Number(service));
   *object = (service == Brisa::kServiceRecordsService && withService) ? &this->service : nullptr;

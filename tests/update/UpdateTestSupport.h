@@ -97,17 +97,14 @@ class RecordingLaunchSettings final : public Brisa::LaunchSettingsSlots {
  public:
   BOOL NeedAskBackup() override { return needAskBackup; }
   DWORD GetRepairFlag() override { return repairFlag; }
-  BOOL GetCheckListURL(wchar_t* out, DWORD capacity) override { return Copy(checkListUrl, out, capacity); }
-  BOOL GetCheckListHash(wchar_t* out, DWORD capacity) override { return Copy(checkListHash, out, capacity); }
-  BOOL GetCheckExeURL(wchar_t* out, DWORD capacity) override { return Copy(checkExeUrl, out, capacity); }
-  BOOL GetCheckExeHash(wchar_t* out, DWORD capacity) override { return Copy(checkExeHash, out, capacity); }
+  BOOL GetCheckListURL(wchar_t* field) override { return FillField(checkListUrl, field, Brisa::kCheckListUrlChars); }
+  BOOL GetCheckListHash(wchar_t* field) override { return FillField(checkListHash, field, Brisa::kCheckListHashChars); }
+  BOOL GetCheckExeURL(wchar_t* field) override { return FillField(checkExeUrl, field, Brisa::kCheckExeUrlChars); }
+  BOOL GetCheckExeHash(wchar_t* field) override { return FillField(checkExeHash, field, Brisa::kCheckExeHashChars); }
 
   BOOL needAskBackup = FALSE;
   DWORD repairFlag = 0;
   std::wstring checkListUrl, checkListHash, checkExeUrl, checkExeHash;
-
- private:
-  static BOOL Copy(const std::wstring& text, wchar_t* out, DWORD capacity);
 };
 
 // The host's service 5: answers hostValueB at byte 1,828.

@@ -61,9 +61,16 @@ BOOL CRepairHelper::CheckRepairProcessRuning() {
 }
 
 HANDLE CRepairHelper::RunRepairEXE(const wchar_t* commandLine, const wchar_t* fileName) {
+  RepairStart outcome;
+  return RunRepairEXE(commandLine, fileName, &outcome);
+}
+
+HANDLE CRepairHelper::RunRepairEXE(const wchar_t* commandLine, const wchar_t* fileName, RepairStart* outcome) {
   LogTrace(L"[CRepairHelper::RunRepairEXE] Start");
   HANDLE process = nullptr;
+  *outcome = RepairStart::kAlreadyRunning;
   if (CheckRepairProcessRuning()) {
+    *outcome = RepairStart::kNotStarted;
     LogError(L"[CRepairHelper::RunRepairEXE]repair.exe is running");
     wchar_t path[kPathChars] = {};
     if (!StaysInFolder(fileName) || !FormatText(path, kPathChars, FALSE, L"%s\\%s", GetExeDir(), fileName)) {
@@ -82,6 +89,7 @@ HANDLE CRepairHelper::RunRepairEXE(const wchar_t* commandLine, const wchar_t* fi
       LaunchedProcess launched;
       if (LaunchProcess(path, line.c_str(), options, &launched)) {
         process = launched.ReleaseProcessHandle();
+        *outcome = RepairStart::kStarted;
       } else {
         LogError(L"[CRepairHelper::RunRepairEXE]fails %d", static_cast<int>(GetLastError()));
       }

@@ -14,6 +14,13 @@ namespace Brisa {
 
 namespace CRepairLaunch {
 
+// Why RunRepairEXE started nothing, for a caller that acts on the difference.
+enum class RepairStart {
+  kStarted,
+  kAlreadyRunning,  // another tool holds the installation's mutex
+  kNotStarted,      // the tool is missing, outside the folder, or would not start
+};
+
 class CRepairHelper : public StringManipulate<CRepairHelper>,
                       public FileOperator<CRepairHelper>,
                       public TLogHelp<CRepairHelper, 1> {
@@ -24,6 +31,8 @@ class CRepairHelper : public StringManipulate<CRepairHelper>,
   // which the caller closes, or null when a tool already runs, the file is
   // missing, the name leaves the executable folder, or the start failed.
   HANDLE RunRepairEXE(const wchar_t* commandLine, const wchar_t* fileName);
+  // The same, also saying why no handle came back.
+  HANDLE RunRepairEXE(const wchar_t* commandLine, const wchar_t* fileName, RepairStart* outcome);
   // 1 when no repair tool holds the installation's mutex.
   BOOL CheckRepairProcessRuning();
 };

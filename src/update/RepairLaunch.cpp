@@ -81,21 +81,27 @@ void CUpdate::LaunchRepairTool() {
   if (withList) line.AppendRaw(L"-u").AppendQuoted(m_szCheckListURL).AppendQuoted(m_szCheckListHash);
 
   HANDLE process = nullptr;
+  CRepairLaunch::RepairStart outcome = CRepairLaunch::RepairStart::kNotStarted;
   // A tool that the integrity check downloaded runs only while it matches its hash.
   if (m_bLoadConfig && !CheckrepairEXE()) {
     LogError(L"[CUpdate::LaunchRepairTool]repair tool %s does not match its hash; not started", m_szRepairExePath);
   } else {
     CRepairLaunch::CRepairHelper helper;
-    process = helper.RunRepairEXE(line.c_str(), toolName);
+    process = helper.RunRepairEXE(line.c_str(), toolName, &outcome);
   }
-  if (process != nullptr) {
-    CloseHandle(process);
+  if (process != nullptr) CloseHandle(process);
+  if (outcome == CRepairLaunch::RepairStart::kStarted) {
     WriteRepairNumber(2, withList ? kRepairStartedWithList : kRepairStarted);
-    // The tool takes over: the launcher's message loop ends.
+  } else {
+    WriteRepairNumber(2, withList ? kRepairNotStartedWithList : kRepairNotStarted);
+  }
+  // A tool takes over, the one just started or one already running: it
+  // replaces the launcher's files and starts it again, so the launcher's
+  // message loop ends and its files are free.
+  if (outcome != CRepairLaunch::RepairStart::kNotStarted) {
     PostQuitMessage(0);
     return;
   }
-  WriteRepairNumber(2, withList ? kRepairNotStartedWithList : kRepairNotStarted);
   // Nothing took over: the launcher stays, and the host learns why.
   if (m_bUpdateFailed) {
     ReportUpdateFail();

@@ -1,8 +1,8 @@
 // The repair offer's answer through the module, as a launcher gives it: the
 // tool (a real child process copied into the test programs' folder, where
 // the launcher looks for it) is started with the quoted path in front, the
-// statistics say what happened, and the launcher's message loop ends only
-// when the tool took over. These cases share the folder's repair mutex
+// statistics say what happened, and the launcher's message loop ends when a
+// tool takes over (the one started, or one already running). These cases share the folder's repair mutex
 // (RESOURCE_LOCK in CMakeLists.txt).
 #include "LauncherWait.h"
 #include "RepairChildren.h"
@@ -52,15 +52,19 @@ TEST_F(RepairLaunchTest, YesStartsTheToolAndEndsTheLoop) {
   EXPECT_FALSE(Sent(kProceedEvent));
 }
 
-TEST_F(RepairLaunchTest, NoToolStartedKeepsTheLauncher) {
+// A tool already running takes over as a started one would (it replaces the
+// launcher's files and starts it again), so the launcher quits; a missing tool
+// leaves nobody to take over, so the launcher stays and the update goes on.
+TEST_F(RepairLaunchTest, NoToolStartedQuitsOnlyWhenAnotherToolRuns) {
   struct Case {
     const char* name;
     bool holdMutex;
     std::wstring toolName;
+    bool quits;
   };
   const Case cases[] = {
-      {"another repair tool holds the mutex", true, tool},
-      {"the tool is missing", false, L"no_such_repair_tool.exe"},
+      {"another repair tool holds the mutex", true, tool, true},
+      {"the tool is missing", false, L"no_such_repair_tool.exe", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,12 +79,13 @@ TEST_F(RepairLaunchTest, NoToolStartedKeepsTheLauncher) {
     }
     report.numbers.clear();
     channel.records.clear();
+    quitCode = ~0u;
     ASSERT_NO_FATAL_FAILURE(StartWithTool(c.toolName));
-    ExecuteAnswer(kRepairAnswer, 1);
-    EXPECT_FALSE(PumpQueued());
+    EXPECT_EQ(ExecuteAnswer(kRepairAnswer, 1), 0);
+    EXPECT_EQ(PumpQueued(), c.quits);
+    if (c.quits) EXPECT_EQ(quitCode, 0u);
     EXPECT_EQ(report.Values(2), std::vector<DWORD>{47});
-    // Nothing took over: the update goes on.
-    EXPECT_TRUE(Sent(kProceedEvent));
+    EXPECT_EQ(Sent(kProceedEvent), !c.quits) << "the update goes on only when the launcher stays";
     EXPECT_FALSE(FileExistsAt(toolPath + L".starts"));
     signals.Release();
     holder.Wait();

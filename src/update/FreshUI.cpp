@@ -90,11 +90,12 @@ void FreshUI::StartFreshCheck(const wchar_t* baseDirectory, const FreshListTexts
     return;
   }
 
-  // The list is fetched into the new folder and replaces the game folder's
-  // list only once its digest matched.
+  // The list is fetched onto its own path: the download manager writes a
+  // part file and renames it only once complete, and the list is read only
+  // after its digest matched.
   FreshTaskRecord record = {};
   record.dwTaskId = kInvalidDLManagerTaskId;
-  if (!CopyIfFitsElseUntouched(record.szUrl, GetListUrl()) || !CopyIfFitsElseUntouched(record.szLocalPath, preparedList)) {
+  if (!CopyIfFitsElseUntouched(record.szUrl, GetListUrl()) || !CopyIfFitsElseUntouched(record.szLocalPath, list)) {
     Log::LogError(L"[Update][FreshUI::StartFreshCheck] list address or path too long");
     NotifyFreshDone(FALSE);
     return;
@@ -214,7 +215,8 @@ void FreshUI::OnTaskFinished(const std::wstring& localPath, BOOL success) {
   if (!success || m_tasks.empty() || !VerifyFileMd5(localPath.c_str(), m_tasks.front().szMd5)) {
     Log::LogError(L"[Update][FreshUI::OnTaskFinished] %s %s", localPath.c_str(),
                   success ? L"has the wrong digest" : L"could not be downloaded");
-    // A body with the wrong digest is never used, not even as a prepared list.
+    // A body with the wrong digest is never used: a list that arrived wrong
+    // does not stand for the next check either.
     if (success) DeleteFileW(localPath.c_str());
     NotifyFreshDone(FALSE);
     return;
@@ -223,14 +225,7 @@ void FreshUI::OnTaskFinished(const std::wstring& localPath, BOOL success) {
 
   if (m_bFetchingList) {
     m_bFetchingList = FALSE;
-    const std::wstring list = JoinPath(m_szBaseDir, kListName, L'\\');
-    if (!MoveFileExW(localPath.c_str(), list.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-      Log::LogError(L"[Update][FreshUI::OnTaskFinished] move %s to %s fail!LastErrorCode = %d", localPath.c_str(),
-                    list.c_str(), static_cast<int>(GetLastError()));
-      NotifyFreshDone(FALSE);
-      return;
-    }
-    DownloadStaleFiles(list, GetListBaseUrl());
+    DownloadStaleFiles(localPath, GetListBaseUrl());
     return;
   }
   if (!m_tasks.empty()) {

@@ -9,6 +9,8 @@
 // - Nothing downloaded replaces an installed file before its MD5 digest
 //   matched the list; a check that fails leaves the installed files as they
 //   were (downloads stay in "ui\new", which the next check deletes first).
+//   Only the list itself is fetched onto its own path (a cut transfer stays
+//   a part file); one that arrives with the wrong digest is deleted unread.
 // - List paths decide where files are written: a path that could leave the
 //   folder it is joined to (absolute, drive, colon, UNC, "..", device names)
 //   or does not fit its buffer is refused, and a refused entry fails the check.
@@ -119,8 +121,8 @@ class FreshUI : public IBrisaDLManagerCallBack,
   wchar_t m_szListMd5[128] = {};
   std::list<FreshTaskRecord> m_tasks;
   FreshUIListener* m_pFreshListener = nullptr;
-  // The front task is the list itself (fetched into "ui\new" and moved onto
-  // the game folder's list once verified), not one of its entries.
+  // The front task is the list itself (fetched onto the game folder's list,
+  // read once verified), not one of its entries.
   BOOL m_bFetchingList = FALSE;
 };
 

@@ -153,9 +153,38 @@ TEST_F(FreshCheck, DownloadedListWithTheWrongDigestIsNeitherUsedNorKept) {
   ASSERT_TRUE(WriteFileBytes(m_game + L"\\freshui.lst", "installed list"));
   ASSERT_TRUE(Run(m_server.Url("/ui"), "0123456789abcdef0123456789abcdef"));
   EXPECT_FALSE(m_listener.lastSuccess);
+  EXPECT_FALSE(FileExistsAt(m_game + L"\\freshui.lst")) << "a list that arrived wrong does not stand";
+  EXPECT_FALSE(FileExistsAt(m_game + L"\\ui\\new"));
+  EXPECT_EQ(m_server.TotalRequests(), 1) << "none of its entries is asked for";
+}
+
+// The list's own task names the list's path, which the download manager sees;
+// the manager's part file keeps a transfer cut short from standing as the list.
+TEST_F(FreshCheck, ListIsDownloadedOntoItsOwnPathAndACutTransferLeavesTheInstalledOne) {
+  Publish("/ui");
+  VexoHttp::Fault slow;
+  slow.chunkDelayMs = 100;
+  slow.chunkSize = 64;
+  m_server.SetFault("/ui/freshui.lst", slow);
+  const FreshListTexts texts = Texts(m_server.Url("/ui"), demo::Md5Hex(m_list));
+  m_fresh.StartFreshCheck(m_game.c_str(), &texts, &m_listener);
+  ASSERT_TRUE(PumpUntil([&] { return m_server.RequestCount("/ui/freshui.lst") > 0; }, 5000));
+  ASSERT_FALSE(m_fresh.Tasks().empty());
+  EXPECT_EQ(std::wstring(m_fresh.Tasks().front().szLocalPath), m_game + L"\\freshui.lst");
+  ASSERT_TRUE(PumpUntil([&] { return m_listener.calls > 0; }, 15000));
+  EXPECT_TRUE(m_listener.lastSuccess);
+  EXPECT_EQ(ReadFileBytes(m_game + L"\\freshui.lst"), m_list);
+  ExpectInstalled(m_files);
+
+  m_listener = RecordingListener();
+  ASSERT_TRUE(WriteFileBytes(m_game + L"\\freshui.lst", "installed list"));
+  VexoHttp::Fault cut;
+  cut.dropAfterBytes = 10;
+  m_server.SetFault("/ui/freshui.lst", cut);
+  ASSERT_TRUE(Run(m_server.Url("/ui"), demo::Md5Hex(m_list)));
+  EXPECT_FALSE(m_listener.lastSuccess);
   EXPECT_EQ(ReadFileBytes(m_game + L"\\freshui.lst"), "installed list");
-  EXPECT_FALSE(FileExistsAt(m_game + L"\\ui\\new\\freshui.lst"));
-  EXPECT_EQ(m_server.TotalRequests(), 1);
+  EXPECT_FALSE(FileExistsAt(m_game + L"\\freshui.lst.part"));
 }
 
 TEST_F(FreshCheck, UnsafeListPathsFailTheCheckBeforeAnythingIsDownloaded) {

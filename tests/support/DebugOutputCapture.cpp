@@ -1,76 +1,62 @@
 #include "DebugOutputCapture.h"
 
-#include <chrono>
-#include <cstdio>
+#include <atomic>
 #include <cstring>
 
 namespace {
-const char kSyncMarker[] = "\x01vexo-capture-sync";
-struct DbWinBuffer {
-  DWORD processId;
-  char data[4096 - sizeof(DWORD)];
-};
+
+// The exception codes of OutputDebugStringA and OutputDebugStringW.
+constexpr DWORD kPrintException = 0x40010006;      // DBG_PRINTEXCEPTION_C: length, char*
+constexpr DWORD kPrintWideException = 0x4001000A;  // DBG_PRINTEXCEPTION_WIDE_C: length, wchar_t*, length, char*
+
+// One capture at a time in a process: the handler finds it here.
+std::atomic<DebugOutputCapture*> g_capture{nullptr};
+
+std::string Narrow(const wchar_t* text, size_t length) {
+  if (length == 0) return std::string();
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string narrow(bytes > 0 ? bytes : 0, '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &narrow[0], bytes, nullptr, nullptr);
+  return narrow;
+}
+
 }  // namespace
 
 DebugOutputCapture::DebugOutputCapture() {
-  m_mutex.reset(CreateMutexW(nullptr, FALSE, L"VexoTests.DebugOutputCapture"));
-  // Captures last seconds; a holder that never lets go is a hung test process
-  // (left over from an earlier run): say so instead of hanging.
-  if (WaitForSingleObject(m_mutex.get(), 60000) == WAIT_TIMEOUT) {
-    fprintf(stderr, "debug output capture: another process has held it for 60 s (a hung test process?)\n");
-    ExitProcess(3);
-  }
-  m_mapping.reset(
-      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DbWinBuffer), L"DBWIN_BUFFER"));
-  m_view.reset(MapViewOfFile(m_mapping.get(), FILE_MAP_READ, 0, 0, sizeof(DbWinBuffer)));
-  m_bufferReady.reset(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY"));
-  m_dataReady.reset(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY"));
-  m_stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  // Wait until the reader runs: a thread that is still starting needs the
-  // loader lock, which a module's DllMain holds while it writes its lines.
-  Brisa::ScopedHandle started(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  m_reader = std::thread([this, ready = started.get()] {
-    SetEvent(ready);
-    Run();
-  });
-  WaitForSingleObject(started.get(), INFINITE);
+  g_capture.store(this);
+  m_handler = AddVectoredExceptionHandler(1, &DebugOutputCapture::OnException);
 }
 
 DebugOutputCapture::~DebugOutputCapture() {
-  SetEvent(m_stop.get());
-  m_reader.join();
-  // The buffer and its events go before the turn passes to another capture.
-  m_view.reset();
-  for (Brisa::ScopedHandle* handle : {&m_mapping, &m_bufferReady, &m_dataReady, &m_stop}) handle->reset();
-  ReleaseMutex(m_mutex.get());
+  if (m_handler != nullptr) RemoveVectoredExceptionHandler(m_handler);
+  g_capture.store(nullptr);
 }
 
-void DebugOutputCapture::Run() {
-  const auto* buffer = static_cast<const DbWinBuffer*>(m_view.get());
-  HANDLE waits[] = {m_stop.get(), m_dataReady.get()};
-  for (;;) {
-    SetEvent(m_bufferReady.get());
-    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
-    if (buffer->processId != GetCurrentProcessId()) continue;
-    std::string line(buffer->data, strnlen(buffer->data, sizeof(buffer->data)));
-    std::lock_guard<std::mutex> lock(m_linesLock);
-    if (line.rfind(kSyncMarker, 0) == 0) {
-      ++m_syncsSeen;
-      m_synced.notify_all();
-    } else {
-      m_lines.push_back(line);
-    }
+LONG CALLBACK DebugOutputCapture::OnException(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+  DebugOutputCapture* capture = g_capture.load();
+  if (capture == nullptr || record->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+  const ULONG_PTR length = record->ExceptionInformation[0];  // characters, with the closing zero
+  if (record->ExceptionCode == kPrintException) {
+    const char* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
+    capture->Add(text != nullptr ? std::string(text, strnlen(text, length)) : std::string());
+    return EXCEPTION_CONTINUE_EXECUTION;
   }
+  if (record->ExceptionCode == kPrintWideException) {
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(record->ExceptionInformation[1]);
+    capture->Add(text != nullptr ? Narrow(text, wcsnlen(text, length)) : std::string());
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void DebugOutputCapture::Add(std::string line) {
+  std::lock_guard<std::mutex> lock(m_linesLock);
+  m_lines.push_back(std::move(line));
 }
 
 std::vector<std::string> DebugOutputCapture::Lines() {
-  // A marker written now arrives after every earlier line of this process.
-  std::unique_lock<std::mutex> lock(m_linesLock);
-  const unsigned target = ++m_syncsSent;
-  lock.unlock();
-  OutputDebugStringA(kSyncMarker);
-  lock.lock();
-  m_synced.wait_for(lock, std::chrono::seconds(10), [&] { return m_syncsSeen >= target; });
+  std::lock_guard<std::mutex> lock(m_linesLock);
   return m_lines;
 }
 

@@ -1,17 +1,20 @@
 #pragma once
-// Captures this process's debugger output (OutputDebugString) the way a
-// debug-output viewer does, through the DBWIN buffer. Captures of parallel
-// test processes are serialised by a named mutex, because the buffer and its
-// events are machine-wide.
+// Captures this process's debugger output (OutputDebugString) with a vectored
+// exception handler: OutputDebugString first raises DBG_PRINTEXCEPTION_C (or
+// its wide form) carrying the text, and a handler that continues execution
+// ends the call there. Nothing leaves the process: the session-wide DBWIN
+// buffer and its events are never created, so a capture that ends (or a test
+// process that dies mid-capture) cannot leave every other process's
+// OutputDebugString waiting on a buffer nobody reads.
+//
+//   DebugOutputCapture trace;
+//   CallSomethingThatTraces();
+//   EXPECT_TRUE(trace.Contains("Brisa[Error]:"));
 #include <windows.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include "util/ScopedHandle.h"
 
 class DebugOutputCapture {
  public:
@@ -20,7 +23,8 @@ class DebugOutputCapture {
   DebugOutputCapture(const DebugOutputCapture&) = delete;
   DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
 
-  // Every line written so far by this process (ANSI as the buffer carries it).
+  // Every line written so far by this process (wide texts converted to the
+  // ANSI code page, as a debug-output viewer shows them).
   std::vector<std::string> Lines();
   // All lines joined, for substring checks.
   std::string Text();
@@ -28,18 +32,10 @@ class DebugOutputCapture {
   size_t Count(const std::string& needle);
 
  private:
-  void Run();
+  static LONG CALLBACK OnException(EXCEPTION_POINTERS* pointers);
+  void Add(std::string line);
 
-  Brisa::ScopedHandle m_mutex;
-  Brisa::ScopedHandle m_mapping;
-  Brisa::ScopedMappedView m_view;
-  Brisa::ScopedHandle m_bufferReady;
-  Brisa::ScopedHandle m_dataReady;
-  Brisa::ScopedHandle m_stop;
-  std::thread m_reader;
+  PVOID m_handler = nullptr;
   std::mutex m_linesLock;
   std::vector<std::string> m_lines;
-  std::condition_variable m_synced;
-  unsigned m_syncsSent = 0;
-  unsigned m_syncsSeen = 0;
 };

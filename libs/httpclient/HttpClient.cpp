@@ -110,7 +110,7 @@ DownloadResult Download(const DownloadRequest& request) {
     result.error = kHttpErrorFileExists;
     return result;
   }
-  PartFile part(partPath, request.resume, request.createFoldersBelow);
+  PartFile part(partPath, request.resume, request.createFoldersBelow, request.observer);
   TransferClock clock(request.limits, request.stop, request.maxBytesPerSecond, &request.progress);
   const Outcome outcome = Fetch(address, part, clock, request.anySuccessStatus);
   result.httpStatus = outcome.status;

@@ -64,6 +64,39 @@ struct DownloadLimits {
 // (bytes of the body held so far, the whole body's size or 0 when unknown).
 using ProgressCallback = std::function<void(ULONGLONG received, ULONGLONG total)>;
 
+// Sees the body of a download as it is written, every byte once and in
+// order, so that a digest can be taken while the body arrives instead of
+// reading the file again afterwards. A resumed part file's existing bytes
+// come first; whenever the body starts over from its beginning (the server
+// sends it whole), Restart comes before its first byte.
+class BodyObserver {
+ public:
+  virtual ~BodyObserver() = default;
+  virtual void Restart() = 0;
+  virtual void Piece(const char* data, size_t size) = 0;
+};
+
+// A BodyObserver that takes the body's MD5 digest (BCrypt).
+class BodyMd5 final : public BodyObserver {
+ public:
+  BodyMd5();
+  ~BodyMd5() override;
+  BodyMd5(const BodyMd5&) = delete;
+  BodyMd5& operator=(const BodyMd5&) = delete;
+
+  void Restart() override;
+  void Piece(const char* data, size_t size) override;
+  // The digest of every byte since the last Restart, as 32 lower-case hex
+  // digits; false when the digest could not be taken.
+  bool Finish(std::wstring* hex);
+
+ private:
+  void Close();
+  void* m_provider = nullptr;  // BCRYPT_ALG_HANDLE
+  void* m_hash = nullptr;      // BCRYPT_HASH_HANDLE
+  bool m_failed = false;
+};
+
 struct DownloadRequest {
   std::wstring url;         // http:// or https://; kept as given, unsafe characters percent-encoded
   std::wstring targetPath;  // the file a complete body replaces
@@ -82,6 +115,7 @@ struct DownloadRequest {
   // every 100 ms or 1 MiB, and once more when the body is complete.
   ProgressCallback progress;
   const std::atomic<bool>* stop = nullptr;  // set: the transfer ends within a second (kHttpErrorStopped)
+  BodyObserver* observer = nullptr;         // set: sees the body as it is written (on the calling thread)
 };
 
 struct DownloadResult {

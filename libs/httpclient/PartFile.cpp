@@ -1,5 +1,6 @@
 #include "PartFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VexoHttp {
@@ -10,8 +11,8 @@ constexpr size_t kDirectBytes = 256 * 1024;
 
 }  // namespace
 
-PartFile::PartFile(std::wstring path, bool resume, std::wstring foldersFrom)
-    : m_path(std::move(path)), m_foldersFrom(std::move(foldersFrom)) {
+PartFile::PartFile(std::wstring path, bool resume, std::wstring foldersFrom, BodyObserver* observer)
+    : m_path(std::move(path)), m_foldersFrom(std::move(foldersFrom)), m_observer(observer) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (resume && GetFileAttributesExW(m_path.c_str(), GetFileExInfoStandard, &data) &&
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -49,16 +50,32 @@ DWORD PartFile::Create() {
     return kHttpErrorLocalPath;
   }
   LARGE_INTEGER size = {};
-  LARGE_INTEGER end = {};
-  if (!GetFileSizeEx(m_file.get(), &size) || !SetFilePointerEx(m_file.get(), end, nullptr, FILE_END))
-    return kHttpErrorWriteFile;
+  if (!GetFileSizeEx(m_file.get(), &size)) return kHttpErrorWriteFile;
   m_held = static_cast<ULONGLONG>(size.QuadPart);
   m_block.resize(kBlockBytes);
+  if (DWORD error = ObserveExisting()) return error;
+  LARGE_INTEGER end = {};
+  return SetFilePointerEx(m_file.get(), end, nullptr, FILE_END) ? kHttpOk : kHttpErrorWriteFile;
+}
+
+// The observer starts with what a resumed part file already holds, read
+// through the block buffer before the first new byte is written.
+DWORD PartFile::ObserveExisting() {
+  if (m_observer == nullptr) return kHttpOk;
+  m_observer->Restart();
+  for (ULONGLONG left = m_held; left > 0;) {
+    const DWORD want = static_cast<DWORD>(std::min<ULONGLONG>(left, m_block.size()));
+    DWORD got = 0;
+    if (!ReadFile(m_file.get(), m_block.data(), want, &got, nullptr) || got == 0) return kHttpErrorWriteFile;
+    m_observer->Piece(m_block.data(), got);
+    left -= got;
+  }
   return kHttpOk;
 }
 
 DWORD PartFile::Restart() {
   m_blockUsed = 0;
+  if (m_observer != nullptr) m_observer->Restart();
   if (!m_file.valid()) {
     // The part file to continue is of no use any more.
     if (m_continueExisting) DeleteFileW(m_path.c_str());
@@ -83,6 +100,7 @@ DWORD PartFile::Begin(ULONGLONG) {
 
 DWORD PartFile::Write(const char* data, size_t size) {
   if (!m_file.valid()) return kHttpErrorWriteFile;
+  if (m_observer != nullptr) m_observer->Piece(data, size);
   while (size > 0) {
     // A large piece goes straight to the file; small ones are gathered first.
     if (m_blockUsed == 0 && size >= kDirectBytes) {

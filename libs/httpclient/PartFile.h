@@ -18,7 +18,8 @@ class PartFile final : public BodySink {
   // `resume`: an existing part file is continued, else it is started afresh.
   // `foldersFrom` (may be empty): missing folders of `path` below it are
   // made when the file is.
-  PartFile(std::wstring path, bool resume, std::wstring foldersFrom);
+  // `observer` (may be null) sees every byte the file holds, in order.
+  PartFile(std::wstring path, bool resume, std::wstring foldersFrom, BodyObserver* observer = nullptr);
   ~PartFile() override;  // a part file neither committed nor kept is removed
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
@@ -36,10 +37,12 @@ class PartFile final : public BodySink {
  private:
   DWORD Create();
   DWORD FlushBlock();
+  DWORD ObserveExisting();
   bool CreateFolders() const;
 
   std::wstring m_path;
   std::wstring m_foldersFrom;
+  BodyObserver* m_observer;
   bool m_continueExisting = false;  // the next Create keeps what the file holds
   Brisa::ScopedHandle m_file;
   std::vector<char> m_block;

@@ -38,6 +38,15 @@ DownloadLimits ShortLimits() {
   return limits;
 }
 
+// The MD5 of `bytes` taken in one piece.
+std::wstring WholeMd5(const std::string& bytes) {
+  VexoHttp::BodyMd5 md5;
+  md5.Piece(bytes.data(), bytes.size());
+  std::wstring hex;
+  EXPECT_TRUE(md5.Finish(&hex));
+  return hex;
+}
+
 ULONGLONG ElapsedMs(ULONGLONG since) { return GetTickCount64() - since; }
 
 class HttpClientTest : public ::testing::Test {
@@ -210,6 +219,9 @@ TEST_F(HttpClientTest, AKeptPartFileIsResumedWithARange) {
   EXPECT_EQ(ReadFileBytes(target), "old content");
 
   server.ClearFault("/f");
+  // The digest taken while downloading covers the part held before as well.
+  VexoHttp::BodyMd5 md5;
+  request.observer = &md5;
   ULONGLONG firstProgress = ~0ull;
   request.progress = [&](ULONGLONG received, ULONGLONG total) {
     if (firstProgress == ~0ull) firstProgress = received;
@@ -221,6 +233,22 @@ TEST_F(HttpClientTest, AKeptPartFileIsResumedWithARange) {
   EXPECT_EQ(firstProgress, 120000u);
   EXPECT_TRUE(ReadFileBytes(target) == body);
   EXPECT_EQ(folder.ListNames(), L"target.bin");
+  std::wstring digest;
+  EXPECT_TRUE(md5.Finish(&digest));
+  EXPECT_EQ(digest, WholeMd5(body));
+}
+
+TEST_F(HttpClientTest, BodyMd5KnownAnswers) {
+  EXPECT_EQ(WholeMd5(""), L"d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(WholeMd5("abc"), L"900150983cd24fb0d6963f7d28e17f72");
+  VexoHttp::BodyMd5 md5;
+  md5.Piece("stale", 5);
+  md5.Restart();
+  md5.Piece("a", 1);
+  md5.Piece("bc", 2);
+  std::wstring digest;
+  EXPECT_TRUE(md5.Finish(&digest));
+  EXPECT_EQ(digest, L"900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST_F(HttpClientTest, APartFileTheServerWillNotContinueStartsAfresh) {
@@ -240,9 +268,15 @@ TEST_F(HttpClientTest, APartFileTheServerWillNotContinueStartsAfresh) {
     server.SetFault("/f", fault);
     DownloadRequest request = Request();
     request.resume = true;
+    // The digest taken while downloading starts over with the body.
+    VexoHttp::BodyMd5 md5;
+    request.observer = &md5;
     EXPECT_EQ(VexoHttp::Download(request).error, VexoHttp::kHttpOk);
     EXPECT_TRUE(ReadFileBytes(target) == body);
     EXPECT_EQ(folder.ListNames(), L"target.bin");
+    std::wstring digest;
+    EXPECT_TRUE(md5.Finish(&digest));
+    EXPECT_EQ(digest, WholeMd5(body));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <deque>
 #include <future>
+#include <memory>
 #include <vector>
 
 #include "HttpClient.h"
@@ -445,9 +446,8 @@ class UpdateRun {
     return true;
   }
 
-  // deferCheck: the MD5 check of a complete body runs on another thread while
-  // the next file downloads (the check reads the page cache, the download the
-  // network, so the two overlap); FinishChecks takes its result.
+  // deferCheck: the MD5 check of a complete body ends on another thread while
+  // the next file downloads; FinishChecks takes its result.
   bool DownloadOne(const PlannedFile& planned, bool deferCheck = false, int failuresSoFar = 0) {
     if (Stopped()) return false;
     const FileEntry& file = *planned.file;
@@ -486,6 +486,9 @@ class UpdateRun {
       request.maxBytesPerSecond = m_control->MaxBytesPerSecond();
       std::atomic<bool>* stop = m_control->BeginTransfer();
       request.stop = stop;
+      // The digest is taken while the body arrives (a resumed part first).
+      auto md5 = std::make_shared<VexoHttp::BodyMd5>();
+      request.observer = md5.get();
       const ULONGLONG heldBefore = PartSize(part);
       request.progress = [&](ULONGLONG received, ULONGLONG total) {
         // A body longer than the file it should be is not waited for.
@@ -497,12 +500,12 @@ class UpdateRun {
 
       bool verifyFailure = false;
       if (result.error == VexoHttp::kHttpOk) {
-        if (deferCheck && DeferCheck(planned, staged)) {
+        if (deferCheck && DeferCheck(planned, staged, md5, result.bytes)) {
           m_doneBytes += file.size;
           SendProgress(planned, 0, m_speed, false);
           return true;
         }
-        if (FileMatches(staged, file, stop)) {
+        if (DownloadMatches(*md5, result.bytes, staged, file, stop)) {
           m_doneBytes += file.size;
           SendProgress(planned, 0, m_speed, false);
           return true;
@@ -547,12 +550,16 @@ class UpdateRun {
     }
   }
 
-  bool DeferCheck(const PlannedFile& planned, const std::wstring& staged) {
+  // The digest taken on the way finishes on another thread (what the hashing
+  // did not keep up with is read back from the page cache) while the next
+  // file downloads.
+  bool DeferCheck(const PlannedFile& planned, const std::wstring& staged,
+                  const std::shared_ptr<VexoHttp::BodyMd5>& digest, ULONGLONG bytes) {
     try {
       const FileEntry entry = *planned.file;
       const std::atomic<bool>* stop = m_control->StopFlag();
-      m_checks.push_back({&planned, std::async(std::launch::async, [staged, entry, stop] {
-                            return FileMatches(staged, entry, stop);
+      m_checks.push_back({&planned, std::async(std::launch::async, [staged, entry, stop, digest, bytes] {
+                            return DownloadMatches(*digest, bytes, staged, entry, stop);
                           })});
       return true;
     } catch (...) {

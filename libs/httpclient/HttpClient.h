@@ -15,8 +15,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace VexoHttp {
 
@@ -76,7 +81,13 @@ class BodyObserver {
   virtual void Piece(const char* data, size_t size) = 0;
 };
 
-// A BodyObserver that takes the body's MD5 digest (BCrypt).
+// A BodyObserver that takes the body's MD5 digest (BCrypt) without ever
+// holding the transfer back. A body larger than one block is hashed on a
+// thread of its own: pieces are copied into blocks that the thread takes in
+// order. When the transfer runs ahead of the hashing (more than a few blocks
+// wait), the rest is no longer copied but read back from the finished file
+// by Finish, so a fast download goes on at its own speed and a slow one is
+// verified as soon as it ends.
 class BodyMd5 final : public BodyObserver {
  public:
   BodyMd5();
@@ -87,14 +98,32 @@ class BodyMd5 final : public BodyObserver {
   void Restart() override;
   void Piece(const char* data, size_t size) override;
   // The digest of every byte since the last Restart, as 32 lower-case hex
-  // digits; false when the digest could not be taken.
-  bool Finish(std::wstring* hex);
+  // digits. `file` holds the whole body (the download's target): what was
+  // not hashed on the way is read from it. False when the digest could not
+  // be taken or `stop` became true meanwhile.
+  bool Finish(const std::wstring& file, std::wstring* hex, const std::atomic<bool>* stop = nullptr);
 
  private:
   void Close();
+  void Hash(const char* data, size_t size);  // on the hashing thread, or here without one
+  bool HashFileFrom(const std::wstring& file, ULONGLONG offset, const std::atomic<bool>* stop);
+  void HandOver();  // the gathered block goes to the hashing thread
+  void Drain();     // every block handed over is hashed
+
   void* m_provider = nullptr;  // BCRYPT_ALG_HANDLE
   void* m_hash = nullptr;      // BCRYPT_HASH_HANDLE
   bool m_failed = false;
+  ULONGLONG m_observed = 0;  // bytes hashed or handed over, from the body's start
+  bool m_behind = false;     // the rest is read back from the file
+  std::vector<char> m_gathered;
+  std::mutex m_lock;  // guards the queue, the spare blocks and the flags below
+  std::condition_variable m_changed;
+  std::deque<std::vector<char>> m_queue;
+  std::vector<std::vector<char>> m_spare;
+  bool m_hashing = false;
+  bool m_quit = false;
+  std::thread m_thread;
+  bool m_noThread = false;  // none could be started: hashed on the transfer's thread
 };
 
 struct DownloadRequest {

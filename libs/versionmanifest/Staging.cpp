@@ -117,6 +117,14 @@ bool FileMatches(const std::wstring& path, const FileEntry& entry, const std::at
   return FileMd5(path, md5, stop) && md5 == entry.md5;
 }
 
+bool DownloadMatches(VexoHttp::BodyMd5& md5, ULONGLONG bytes, const std::wstring& path, const FileEntry& entry,
+                     const std::atomic<bool>* stop) {
+  if (bytes != entry.size) return false;
+  std::wstring digest;
+  if (!md5.Finish(path, &digest, stop)) return FileMatches(path, entry, stop);
+  return digest == entry.md5;
+}
+
 bool IsStagedFileVerified(const std::wstring& gameDir, const std::wstring& versionKey, const FileEntry& entry,
                           const std::atomic<bool>* stop) {
   return FileMatches(StagedFilePath(gameDir, versionKey, entry.path), entry, stop);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <string>
 
+#include "HttpClient.h"
 #include "VersionManifest.h"
 
 namespace VexoManifest {
@@ -46,6 +47,12 @@ bool FileMd5(const std::wstring& path, std::wstring& hex, const std::atomic<bool
 
 // True when the file at `path` has exactly the entry's size and MD5.
 bool FileMatches(const std::wstring& path, const FileEntry& entry, const std::atomic<bool>* stop = nullptr);
+
+// Whether a download that ended well brought the entry: the bytes it holds
+// and the MD5 taken on the way (`md5`, the download's observer) match. Only
+// when that digest could not be taken is the file at `path` read again.
+bool DownloadMatches(VexoHttp::BodyMd5& md5, ULONGLONG bytes, const std::wstring& path, const FileEntry& entry,
+                     const std::atomic<bool>* stop = nullptr);
 
 // "This staged file is already complete and verified": StagedFilePath of the
 // entry matches it.

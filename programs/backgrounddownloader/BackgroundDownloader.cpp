@@ -177,6 +177,8 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
   request.keepPartOnFailure = true;  // and keep what this one got
   request.maxBytesPerSecond = options.maxBytesPerSecond;
   request.stop = &g_stop;
+  VexoHttp::BodyMd5 md5;  // the digest is taken while the file downloads
+  request.observer = &md5;
   const VexoHttp::DownloadResult download = VexoHttp::Download(request);
   if (download.error != VexoHttp::kHttpOk) {
     if (download.error == VexoHttp::kHttpErrorStopped) {
@@ -187,7 +189,7 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
     }
     return false;
   }
-  if (!VexoManifest::FileMatches(staged, entry, &g_stop)) {
+  if (!VexoManifest::DownloadMatches(md5, download.bytes, staged, entry, &g_stop)) {
     // A staged file counts only when verified: a wrong one must not wait there.
     DeleteFileW(staged.c_str());
     Log(L"%ls\\%ls: wrong size or digest, dropped", version.key.c_str(), entry.path.c_str());

@@ -8,6 +8,7 @@
 
 #include "HttpClient.h"
 #include "HttpServer.h"
+#include "Staging.h"
 #include "TestFiles.h"
 
 using VexoHttp::DownloadLimits;
@@ -43,7 +44,7 @@ std::wstring WholeMd5(const std::string& bytes) {
   VexoHttp::BodyMd5 md5;
   md5.Piece(bytes.data(), bytes.size());
   std::wstring hex;
-  EXPECT_TRUE(md5.Finish(&hex));
+  EXPECT_TRUE(md5.Finish(L"", &hex));
   return hex;
 }
 
@@ -234,7 +235,7 @@ TEST_F(HttpClientTest, AKeptPartFileIsResumedWithARange) {
   EXPECT_TRUE(ReadFileBytes(target) == body);
   EXPECT_EQ(folder.ListNames(), L"target.bin");
   std::wstring digest;
-  EXPECT_TRUE(md5.Finish(&digest));
+  EXPECT_TRUE(md5.Finish(target, &digest));
   EXPECT_EQ(digest, WholeMd5(body));
 }
 
@@ -247,8 +248,28 @@ TEST_F(HttpClientTest, BodyMd5KnownAnswers) {
   md5.Piece("a", 1);
   md5.Piece("bc", 2);
   std::wstring digest;
-  EXPECT_TRUE(md5.Finish(&digest));
+  EXPECT_TRUE(md5.Finish(L"", &digest));
   EXPECT_EQ(digest, L"900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_FALSE(md5.Finish(L"", &digest)) << "a finished digest takes no more";
+}
+
+// Pieces that arrive faster than they are hashed are read back from the
+// file that holds the body; the digest is that of the whole body either way.
+TEST_F(HttpClientTest, BodyMd5ThatFallsBehindReadsTheRestFromTheFile) {
+  const std::string large = Pattern(24u << 20);
+  const std::wstring file = folder.Write(L"large.bin", large);
+  std::wstring expected;
+  ASSERT_TRUE(VexoManifest::FileMd5(file, expected));
+  VexoHttp::BodyMd5 md5;
+  md5.Piece(large.data(), large.size());
+  std::wstring digest;
+  EXPECT_TRUE(md5.Finish(file, &digest));
+  EXPECT_EQ(digest, expected);
+
+  md5.Restart();
+  for (size_t at = 0; at < large.size(); at += 65536) md5.Piece(large.data() + at, 65536);
+  EXPECT_TRUE(md5.Finish(file, &digest));
+  EXPECT_EQ(digest, expected);
 }
 
 TEST_F(HttpClientTest, APartFileTheServerWillNotContinueStartsAfresh) {
@@ -275,7 +296,7 @@ TEST_F(HttpClientTest, APartFileTheServerWillNotContinueStartsAfresh) {
     EXPECT_TRUE(ReadFileBytes(target) == body);
     EXPECT_EQ(folder.ListNames(), L"target.bin");
     std::wstring digest;
-    EXPECT_TRUE(md5.Finish(&digest));
+    EXPECT_TRUE(md5.Finish(target, &digest));
     EXPECT_EQ(digest, WholeMd5(body));
   }
 }

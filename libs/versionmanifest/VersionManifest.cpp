@@ -111,6 +111,16 @@ class Reader {
     return true;
   }
 
+  // <RemovedFile path="..."/>: the same path rules as a file of the version.
+  bool RemovedPath(const Element& element, std::wstring& path, const std::wstring& where) {
+    if (!Text(element, L"path", kMaxRelativePathChars, true, path, where)) return false;
+    path = Backslashes(path);
+    if (!Brisa::IsSafeRelativePath(path) || path.back() == L'\\')
+      return Fail(where, L"path \"" + path + L"\" is not a file path inside the game folder");
+    if (EndsWithNoCase(path, kPartSuffix)) return Fail(where, L"path \"" + path + L"\" ends like a partial download");
+    return true;
+  }
+
   bool Config(const Element& element, ConfigData& config, const std::wstring& where) {
     if (config.present) return Fail(where, L"a second ConfigData");
     config.present = true;
@@ -151,6 +161,16 @@ class Reader {
       const Element& item = m_tree.At(child);
       if (item.name == L"ConfigData") {
         if (!Config(item, version.config, named + L" ConfigData")) return false;
+        continue;
+      }
+      if (item.name == L"RemovedFile") {
+        if (++count > kMaxFilesPerVersion) return Fail(named, L"too many files");
+        std::wstring path;
+        if (!RemovedPath(item, path, named + L" RemovedFile " + std::to_wstring(version.removedFiles.size() + 1)))
+          return false;
+        // A version cannot both put a file in place and delete it.
+        if (!paths[0].insert(Lowercase(path)).second) return Fail(named, L"path \"" + path + L"\" is listed twice");
+        version.removedFiles.push_back(std::move(path));
         continue;
       }
       std::vector<FileEntry>* list = nullptr;
@@ -312,6 +332,7 @@ std::string WriteManifest(const Manifest& manifest) {
     WriteFiles(out, "LauncherFile", version.launcherFiles);
     WriteFiles(out, "Plugin", version.plugins);
     WriteFiles(out, "BackgroundFile", version.backgroundFiles);
+    for (const std::wstring& path : version.removedFiles) out += "    <RemovedFile path=\"" + EscapeXml(path) + "\"/>\n";
     if (version.config.present) {
       out += "    <ConfigData text1=\"" + EscapeXml(version.config.text1) + "\" flags=\"" +
              std::to_string(version.config.flags) + "\" text12=\"" + EscapeXml(version.config.text12) + "\">\n";

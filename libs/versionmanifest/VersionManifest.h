@@ -9,6 +9,7 @@
 //       <LauncherFile path="launcher.exe" size="..." md5="..."/>
 //       <Plugin path="plugins\voice.dll" size="..." md5="..."/>
 //       <BackgroundFile path="data\music.pak" size="..." md5="..."/>
+//       <RemovedFile path="data\old.pak"/>
 //       <ConfigData text1="..." flags="4" text12="...">
 //         <Row key="1.1" text1009="..." text1010="..."/>
 //       </ConfigData>
@@ -70,6 +71,7 @@ struct Version {
   std::vector<FileEntry> launcherFiles;   // the launcher's own files, left in "ClientBack"
   std::vector<FileEntry> plugins;         // installed with the version, downloaded first
   std::vector<FileEntry> backgroundFiles; // left to the background downloader
+  std::vector<std::wstring> removedFiles; // game files the version deletes at install
   ConfigData config;
 
   // Bytes of every file the updater itself downloads (all but background files).

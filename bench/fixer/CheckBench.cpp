@@ -23,16 +23,30 @@ namespace {
 constexpr DWORD kNoProgressMs = 10000;
 constexpr DWORD kCheckTimeoutMs = 600000;
 
+// CPU seconds this process has used so far, all threads, user and kernel.
+double ProcessCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
 class CheckSink final : public Brisa::IGameFixerEvent {
  public:
   void OnCheckProgress(ULONGLONG, int stage, int value) override {
     m_progressSeen = true;
-    if (stage == 1 && value == 100) m_listArrived = Now();
+    if (stage == 1 && value == 100) {
+      m_listArrived = Now();
+      m_cpuAtList = ProcessCpuSeconds();
+    }
   }
   void OnFixProgress(ULONGLONG, int) override {}
   void OnCheckFinished(ULONGLONG, int result, const wchar_t*, int brokenCount, const Brisa::BrokenFilesInfo*,
                        const wchar_t*) override {
     m_finished = Now();
+    m_cpuAtEnd = ProcessCpuSeconds();
     m_result = result;
     m_broken = brokenCount;
     m_done = true;
@@ -60,6 +74,8 @@ class CheckSink final : public Brisa::IGameFixerEvent {
   bool m_done = false;
   double m_listArrived = 0;
   double m_finished = 0;
+  double m_cpuAtList = 0;
+  double m_cpuAtEnd = 0;
   int m_result = -1;
   int m_broken = -1;
 };
@@ -130,6 +146,33 @@ class ServerProcess {
   std::wstring m_url;
 };
 
+// [GameFixer] HashWorkers of the Brisa.ini beside this program, which the
+// fixer reads at every check; restored when the setter goes.
+class HashWorkersSetting {
+ public:
+  HashWorkersSetting() {
+    wchar_t program[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    m_file = program;
+    m_file = m_file.substr(0, m_file.find_last_of(L'\\') + 1) + L"Brisa.ini";
+    wchar_t value[32] = {};
+    GetPrivateProfileStringW(L"GameFixer", L"HashWorkers", L"\x1", value, 32, m_file.c_str());
+    m_hadValue = wcscmp(value, L"\x1") != 0;
+    m_saved = value;
+  }
+  ~HashWorkersSetting() { Set(m_hadValue ? m_saved.c_str() : nullptr); }
+  // nullptr removes the key: the fixer's default.
+  void Set(const wchar_t* value) {
+    if (!m_file.empty()) WritePrivateProfileStringW(L"GameFixer", L"HashWorkers", value, m_file.c_str());
+  }
+
+ private:
+  std::wstring m_file;
+  std::wstring m_saved;
+  bool m_hadValue = false;
+};
+
 double WorkingSetMb(bool peak) {
   PROCESS_MEMORY_COUNTERS memory = {sizeof(memory)};
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
@@ -140,55 +183,103 @@ double WorkingSetMb(bool peak) {
 
 int RunCheck(const std::wstring& folder) { return RunCheckOf(folder + L"\\game", folder + L"\\lists", L"game.lst", true, "check"); }
 
-int RunCheckOf(const std::wstring& game, const std::wstring& lists, const std::wstring& listName, bool fullCheck,
-               const char* prefix) {
-  Brisa::IBrisaComponentFactory* factory = Factory();
-  auto* md5 = factory == nullptr ? nullptr
-                                 : static_cast<Brisa::IMD5Hash*>(
-                                       factory->CreateComponent(Brisa::IMD5Hash::kComponentId, nullptr));
-  BYTE digest[16];
-  if (md5 == nullptr || md5->HashFile(digest, (lists + L"\\" + listName).c_str()) != 0) {
-    fprintf(stderr, "fixer_bench: cannot hash the check list\n");
-    return 1;
+// One fixer, its list served by a server process of its own, checked again
+// and again: the time and the CPU of each check from the list's arrival to
+// OnCheckFinished.
+class CheckRunner {
+ public:
+  CheckRunner(const std::wstring& game, const std::wstring& lists, const std::wstring& listName, bool fullCheck)
+      : m_game(game), m_listName(listName), m_fullCheck(fullCheck), m_server(lists) {
+    Brisa::IBrisaComponentFactory* factory = Factory();
+    auto* md5 = factory == nullptr ? nullptr
+                                   : static_cast<Brisa::IMD5Hash*>(
+                                         factory->CreateComponent(Brisa::IMD5Hash::kComponentId, nullptr));
+    BYTE digest[16];
+    if (md5 == nullptr || md5->HashFile(digest, (lists + L"\\" + listName).c_str()) != 0) {
+      fprintf(stderr, "fixer_bench: cannot hash the check list\n");
+      return;
+    }
+    md5->Release(FALSE);
+    const std::string listMd5 = Hex(digest);
+    m_listMd5.assign(listMd5.begin(), listMd5.end());
+    if (m_server.url().empty() || !m_module.loaded()) {
+      fprintf(stderr, "fixer_bench: no server (launcher-host serve) or no VexoCore.dll\n");
+      return;
+    }
+    m_fixer = m_module.CreateAs<Brisa::IGameFixer>(Brisa::IGameFixer::kComponentId);
+    if (m_fixer == nullptr) fprintf(stderr, "fixer_bench: VexoCore.dll gave no GameFixer\n");
   }
-  md5->Release(FALSE);
-  const std::string listMd5 = Hex(digest);
-  const std::wstring listMd5Wide(listMd5.begin(), listMd5.end());
+  ~CheckRunner() {
+    if (m_fixer != nullptr) m_fixer->Release(FALSE);
+  }
+  bool ready() const { return m_fixer != nullptr; }
 
-  ServerProcess server(lists);
-  CoreModule module;
-  if (server.url().empty() || !module.loaded()) {
-    fprintf(stderr, "fixer_bench: no server (launcher-host serve) or no VexoCore.dll\n");
-    return 1;
-  }
-  auto* fixer = module.CreateAs<Brisa::IGameFixer>(Brisa::IGameFixer::kComponentId);
-  if (fixer == nullptr) {
-    fprintf(stderr, "fixer_bench: VexoCore.dll gave no GameFixer\n");
-    return 3;
-  }
-  const unsigned long long bytes = FolderBytes(game);
-  const double before = WorkingSetMb(false);
-  double best = 1e30;
-  int status = 0;
-  for (int run = 0; run < kRuns && status == 0; ++run) {
+  // 0, or the exit status of a check that failed.
+  int Run(double* seconds, double* cpuSeconds) {
     CheckSink sink;
-    fixer->Check(&sink, 1, game.c_str(), fullCheck, false, (server.url() + L"/" + listName).c_str(),
-                 listMd5Wide.c_str(), (server.url() + L"/files").c_str());
+    m_fixer->Check(&sink, 1, m_game.c_str(), m_fullCheck, false, (m_server.url() + L"/" + m_listName).c_str(),
+                   m_listMd5.c_str(), (m_server.url() + L"/files").c_str());
     if (!sink.Wait() || sink.m_listArrived == 0) {
       fprintf(stderr, "fixer_bench: the fixer's check did not run (no progress or no end)\n");
-      status = 3;
-    } else if (sink.m_result != 0 || sink.m_broken != 0) {
-      fprintf(stderr, "fixer_bench: check ended with %d and %d broken files\n", sink.m_result, sink.m_broken);
-      status = 1;
-    } else {
-      best = std::min(best, sink.m_finished - sink.m_listArrived);
+      return 3;
     }
+    if (sink.m_result != 0 || sink.m_broken != 0) {
+      fprintf(stderr, "fixer_bench: check ended with %d and %d broken files\n", sink.m_result, sink.m_broken);
+      return 1;
+    }
+    *seconds = sink.m_finished - sink.m_listArrived;
+    *cpuSeconds = sink.m_cpuAtEnd - sink.m_cpuAtList;
+    return 0;
   }
-  fixer->Release(FALSE);
-  if (status != 0) return status;
+
+ private:
+  std::wstring m_game;
+  std::wstring m_listName;
+  bool m_fullCheck;
+  ServerProcess m_server;
+  CoreModule m_module;
+  std::wstring m_listMd5;
+  Brisa::IGameFixer* m_fixer = nullptr;
+};
+
+int RunCheckOf(const std::wstring& game, const std::wstring& lists, const std::wstring& listName, bool fullCheck,
+               const char* prefix) {
+  const unsigned long long bytes = FolderBytes(game);
+  const double before = WorkingSetMb(false);
+  CheckRunner runner(game, lists, listName, fullCheck);
+  if (!runner.ready()) return 3;
+  double best = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    double seconds = 0, cpu = 0;
+    if (int status = runner.Run(&seconds, &cpu)) return status;
+    best = std::min(best, seconds);
+  }
   const double peak = WorkingSetMb(true);
   printf("%s-seconds: %.3f\n%s-mb-per-s: %.0f\n%s-peak-mb: %.1f\n%s-peak-added-mb: %.1f\n", prefix, best, prefix,
          bytes / best / 1e6, prefix, peak, prefix, peak - before);
+  return 0;
+}
+
+int RunWorkerPairs(const std::wstring& game, const std::wstring& lists, const std::wstring& listName, size_t files,
+                   const char* prefix) {
+  HashWorkersSetting setting;
+  CheckRunner runner(game, lists, listName, true);
+  if (!runner.ready()) return 3;
+  double best[2] = {1e30, 1e30};
+  double bestCpu[2] = {1e30, 1e30};
+  // Alternating pairs, so that a change in the machine's load falls on both.
+  for (int run = 0; run < kRuns; ++run) {
+    for (int oneWorker = 0; oneWorker < 2; ++oneWorker) {
+      setting.Set(oneWorker ? L"1" : nullptr);
+      double seconds = 0, cpu = 0;
+      if (int status = runner.Run(&seconds, &cpu)) return status;
+      best[oneWorker] = std::min(best[oneWorker], seconds);
+      bestCpu[oneWorker] = std::min(bestCpu[oneWorker], cpu);
+    }
+  }
+  printf("%s-seconds: %.3f\n%s-one-worker-seconds: %.3f\n", prefix, best[0], prefix, best[1]);
+  printf("%s-cpu-per-file-us: %.1f\n%s-cpu-per-file-one-worker-us: %.1f\n", prefix, bestCpu[0] * 1e6 / files,
+         prefix, bestCpu[1] * 1e6 / files);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 //   fixer_bench lists <folder>      reading the 200,000-line lists of both formats
 //   fixer_bench smallfiles <folder> 20,000 files of 4 KiB and their list (<folder>\small)
 //   fixer_bench check-small <folder> a full check of those
+//   fixer_bench workers-small <folder> that check with the default workers and with one, alternating
 //   fixer_bench check-fast <folder> a size-only check of <folder>\fast (made by bench.sh)
 //   fixer_bench floor-small|floor-fast <folder>  only opening, reading or sizing and closing those files
 //
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "FixerBench.h"
+#include "gamefixer/FileCheckPool.h"
 #include "interfaces/IMD5Hash.h"
 #include "util/HexText.h"
 #include "util/TextConvert.h"
@@ -323,20 +325,28 @@ int Hash(const std::wstring& folder) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: fixer_bench generate|hash|check|lists|smallfiles|check-small|check-fast|floor-small|floor-fast <folder>\n");
+    fprintf(stderr, "usage: fixer_bench generate|hash|check|lists|smallfiles|check-small|workers-small|check-fast|floor-small|floor-fast <folder>\n");
     return 2;
   }
   const std::wstring mode = argv[1];
   const std::wstring folder = argv[2];
   if (mode == L"generate") return Generate(folder);
   if (mode == L"hash") return Hash(folder);
-  if (mode == L"check") return RunCheck(folder);
+  if (mode == L"check") {
+    // The workers the check uses by default, for the peer beside it.
+    size_t large = 0;
+    for (const GameFile& file : GameFiles()) large += file.size >= Brisa::FileCheckPool::kWorkerBytes ? 1 : 0;
+    printf("check-workers: %u\n", Brisa::FileCheckPool::DefaultWorkers(large));
+    return RunCheck(folder);
+  }
   if (mode == L"lists") return RunLists(folder);
   if (mode == L"smallfiles") return GenerateSmallFiles(folder);
   if (mode == L"floor-small") return OpenFloor(folder + L"\\small\\game", true, "small-files");
   if (mode == L"floor-fast") return OpenFloor(folder + L"\\fast\\game", false, "fast-check-200k");
   if (mode == L"check-small")
     return RunCheckOf(folder + L"\\small\\game", folder + L"\\small\\lists", L"small.lst", true, "small-files-check");
+  if (mode == L"workers-small")
+    return RunWorkerPairs(folder + L"\\small\\game", folder + L"\\small\\lists", L"small.lst", kSmallFiles, "check");
   // The game and its size-only list are written by bench.sh (many files are
   // faster to make from the host side).
   if (mode == L"check-fast")

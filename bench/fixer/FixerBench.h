@@ -22,6 +22,11 @@ int RunCheck(const std::wstring& folder);
 // process's peak working set at the end).
 int RunCheckOf(const std::wstring& game, const std::wstring& lists, const std::wstring& listName, bool fullCheck,
                const char* prefix);
+// Checks of the same list with the default hash workers and with one,
+// alternating; prints <prefix>-seconds, -one-worker-seconds,
+// -cpu-per-file-us and -cpu-per-file-one-worker-us (this process's CPU).
+int RunWorkerPairs(const std::wstring& game, const std::wstring& lists, const std::wstring& listName, size_t files,
+                   const char* prefix);
 // Reading <folder>\lists\big_pipe.lst and big_quoted.lst with the module's readers.
 int RunLists(const std::wstring& folder);
 

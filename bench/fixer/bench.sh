@@ -5,6 +5,9 @@
 set -eu -o pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
+# This build's own prefix: the two-core figure restarts its wine server.
+: "${WINEPREFIX:=$(cd "$build" && pwd)/wineprefix}"
+export WINEPREFIX
 wine_run="$here/../../scripts/wine-run.sh"
 bench() { "$wine_run" "$build/bin/fixer_bench.exe" "$@" | tr -d '\r'; }
 value() { sed -n "s/^$1: //p" <<<"$2"; }
@@ -49,6 +52,20 @@ else
 quoted-list-lines-per-s: n/a"
 fi
 awk -v m="$best" -v t="$seconds" 'BEGIN { printf "check-hash-ratio-vs-md5sum: %.2f\n", m / t }'
+# md5sum on as many processes as the check has workers, eight files to a
+# process, so that the large files spread over them as well.
+workers=$(value check-workers "${check:-}")
+if [ -n "$workers" ]; then
+  par_best=
+  for _ in 1 2 3; do
+    start=$(date +%s.%N)
+    find "$work/game" -type f -print0 | xargs -0 -n 8 -P "$workers" md5sum >/dev/null
+    end=$(date +%s.%N)
+    par_best=$(awk -v s="$start" -v e="$end" -v b="$par_best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.3f", b }')
+  done
+  echo "parallel-md5sum-seconds: $par_best (-P$workers)"
+  awk -v m="$par_best" -v t="$seconds" 'BEGIN { printf "check-hash-ratio-vs-parallel-md5sum: %.2f\n", m / t }'
+fi
 grep -e '-lines-per-s:' <<<"$lists"
 
 # Many small files: what a check costs beside the hashing itself.
@@ -69,6 +86,21 @@ if small=$(bench check-small "$win"); then
     'BEGIN { printf "small-files-check-ratio-vs-md5sum: %.3f\n", m / t }'
 else
   echo "small-files-check-ratio-vs-md5sum: n/a"
+fi
+# What the pool costs beside one worker: CPU of the check's process per
+# file, and the time on two cores (the check and a wine server of its own,
+# started under the same affinity) -- a pool must not lose there.
+if workers=$(bench workers-small "$win"); then
+  echo "$workers" | grep -e '-cpu-per-file'
+  if command -v taskset >/dev/null; then
+    wineserver -k 2>/dev/null || true
+    two=$(taskset -c 0,1 "$wine_run" "$build/bin/fixer_bench.exe" workers-small "$win" | tr -d '\r') || two=
+    wineserver -k 2>/dev/null || true
+    if [ -n "$two" ]; then
+      awk -v p="$(value check-seconds "$two")" -v o="$(value check-one-worker-seconds "$two")" \
+        'BEGIN { printf "two-core-pool-vs-one-worker: %.2f\n", p / o }'
+    fi
+  fi
 fi
 # Under Wine every open and close is a request to the wine server: the
 # ceiling of any checker on this platform.

@@ -89,6 +89,9 @@ class CheckFileList {
   void AddFrom(const CheckFileList& other, size_t index);
   // The path of a record without building the whole record.
   std::wstring PathOf(size_t index) const;
+  // Its listed size and size-only flag, likewise.
+  DWORD SizeOf(size_t index) const { return m_entries[index].size; }
+  bool IsSizeOnly(size_t index) const { return m_entries[index].sizeOnly != 0; }
   // Keeps, in their order, the records for which keep(record) is true,
   // rewriting the list in place (never holding it twice); answers how many
   // went. The text of removed records is released only by clear().

@@ -28,7 +28,7 @@ struct CheckJob {
   bool quotedList = false;
   HWND window = nullptr;
   DWORD checkRun = 0;
-  unsigned hashWorkers = 1;
+  unsigned hashWorkers = 0;  // 0: as many as the work and the machine call for
 
   std::mutex lock;  // guards the two below
   bool stopped = false;
@@ -60,7 +60,9 @@ bool IsStopped(CheckJob& job) {
 // count is posted when the percentage changes rather than for every file.
 void CheckFiles(CheckJob& job) {
   const size_t count = job.files.size();
-  FileCheckPool pool(count, job.hashWorkers, [&job](size_t index) { return TestFile(job, index); });
+  FileCheckPool pool(
+      count, job.hashWorkers, [&job](size_t index) { return TestFile(job, index); },
+      [&job](size_t index) -> ULONGLONG { return job.files.IsSizeOnly(index) ? 0 : job.files.SizeOf(index); });
   ULONGLONG postedPercent = ~0ull;
   for (size_t i = 0; i < count; ++i) {
     if (IsStopped(job)) return;
@@ -78,7 +80,7 @@ void CheckFiles(CheckJob& job) {
 }
 
 // [GameFixer] HashWorkers of the component registry file: how many files a
-// check hashes at once; absent or 0 means the default.
+// check hashes at once; absent or 0 means the pool's default (0).
 unsigned HashWorkerSetting() {
   wchar_t hint[kPathChars] = {};
   CopyDllRegistryPath(hint, kPathChars);
@@ -86,7 +88,6 @@ unsigned HashWorkerSetting() {
   const UINT configured = LocateRegistryFile(hint, registryFile)
                               ? GetPrivateProfileIntW(L"GameFixer", L"HashWorkers", 0, registryFile)
                               : 0;
-  if (configured == 0) return FileCheckPool::DefaultWorkers();
   return configured < kMaxHashWorkers ? configured : kMaxHashWorkers;
 }
 

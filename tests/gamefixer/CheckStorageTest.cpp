@@ -80,11 +80,14 @@ TEST(FileCheckPool, ResultsAreTakenInListOrderWhileLaterFilesFinishFirst) {
   ScopedHandle secondDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::atomic<bool> firstSawSecond{false};
   const size_t count = 200;
-  FileCheckPool pool(count, 4, [&](size_t index) {
-    if (index == 0) firstSawSecond = WaitForSingleObject(secondDone.get(), 10000) == WAIT_OBJECT_0;
-    if (index == 1) SetEvent(secondDone.get());
-    return index % 3 != 0;
-  });
+  FileCheckPool pool(
+      count, 4,
+      [&](size_t index) {
+        if (index == 0) firstSawSecond = WaitForSingleObject(secondDone.get(), 10000) == WAIT_OBJECT_0;
+        if (index == 1) SetEvent(secondDone.get());
+        return index % 3 != 0;
+      },
+      [](size_t) { return FileCheckPool::kWorkerBytes; });
   ASSERT_GE(pool.WorkerCount(), 2u);
   std::vector<bool> results;
   for (size_t i = 0; i < count; ++i) results.push_back(pool.Take(i));
@@ -92,16 +95,59 @@ TEST(FileCheckPool, ResultsAreTakenInListOrderWhileLaterFilesFinishFirst) {
   for (size_t i = 0; i < count; ++i) EXPECT_EQ(results[i], i % 3 != 0) << i;
 }
 
-TEST(FileCheckPool, OneWorkerTestsOnTheCallingThread) {
+TEST(FileCheckPool, OneWorkerOrNoLargeFilesTestOnTheCallingThread) {
+  const struct {
+    const char* name;
+    unsigned workers;
+    ULONGLONG cost;
+  } cases[] = {
+      {"one worker", 1, FileCheckPool::kWorkerBytes},
+      {"small files", 4, FileCheckPool::kWorkerBytes - 1},
+      {"size-only files", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const DWORD caller = GetCurrentThreadId();
+    std::vector<DWORD> threads;
+    FileCheckPool pool(
+        3, c.workers,
+        [&](size_t) {
+          threads.push_back(GetCurrentThreadId());
+          return true;
+        },
+        [&](size_t) { return c.cost; });
+    EXPECT_EQ(pool.WorkerCount(), 0u) << c.name;
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(pool.Take(i)) << c.name;
+    EXPECT_EQ(threads, std::vector<DWORD>(3, caller)) << c.name;
+  }
+}
+
+TEST(FileCheckPool, SmallFilesOnTheCallingThreadLargeOnesOnTheWorkers) {
+  const ULONGLONG large = FileCheckPool::kWorkerBytes;
+  const std::vector<ULONGLONG> costs = {10, large, 4096, 4 * large, 0, 2 * large, 100, large};
   const DWORD caller = GetCurrentThreadId();
-  std::vector<DWORD> threads;
-  FileCheckPool pool(3, 1, [&](size_t) {
-    threads.push_back(GetCurrentThreadId());
-    return true;
-  });
-  EXPECT_EQ(pool.WorkerCount(), 0u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(pool.Take(i));
-  EXPECT_EQ(threads, std::vector<DWORD>(3, caller));
+  std::vector<std::atomic<DWORD>> testedOn(costs.size());
+  FileCheckPool pool(
+      costs.size(), 0,
+      [&](size_t index) {
+        testedOn[index] = GetCurrentThreadId();
+        return index % 2 == 0;
+      },
+      [&](size_t index) { return costs[index]; });
+  EXPECT_GE(pool.WorkerCount(), 2u);
+  for (size_t i = 0; i < costs.size(); ++i) EXPECT_EQ(pool.Take(i), i % 2 == 0) << i;
+  for (size_t i = 0; i < costs.size(); ++i) {
+    if (costs[i] >= large)
+      EXPECT_NE(testedOn[i].load(), caller) << i;
+    else
+      EXPECT_EQ(testedOn[i].load(), caller) << i;
+  }
+}
+
+TEST(FileCheckPool, DefaultWorkersFollowTheLargeFiles) {
+  EXPECT_EQ(FileCheckPool::DefaultWorkers(0), 0u);
+  EXPECT_EQ(FileCheckPool::DefaultWorkers(1), 1u);
+  EXPECT_LE(FileCheckPool::DefaultWorkers(1000), 8u);
+  EXPECT_GE(FileCheckPool::DefaultWorkers(1000), 2u);
 }
 
 // Lists that once ended the process with an escaped exception: each is read

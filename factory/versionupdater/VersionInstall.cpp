@@ -54,6 +54,27 @@ class Transaction {
     return true;
   }
 
+  // Moves an installed file the version removes into the backup folder,
+  // where Undo finds it. A path with a link on the way is not followed.
+  bool Remove(const std::wstring& target, const std::wstring& backup, DWORD& error) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // gone already
+    if (Brisa::HasLinkBelow(m_gameDir, target) || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      FactoryLog(kFactoryLogError, L"[VersionUpdater] %s is not removed: a folder or behind a link", target.c_str());
+      return true;
+    }
+    if (backup.empty() || !CreateParentFolders(backup)) {
+      error = backup.empty() ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
+      return false;
+    }
+    if (!Move(target, backup, MOVEFILE_REPLACE_EXISTING)) {
+      error = GetLastError();
+      return false;
+    }
+    m_steps.push_back({std::wstring(), target, backup, false});
+    return true;
+  }
+
   // Undoes every step, newest first; the names of files that could not be
   // put back are answered (empty when all were).
   std::wstring Undo() {
@@ -80,6 +101,18 @@ class Transaction {
   std::vector<PlacedFile> m_steps;
 };
 
+// The folders above a removed file, up to the game folder, while they are
+// empty; a link is never removed through.
+void RemoveEmptyFolders(const std::wstring& gameDir, const std::wstring& removed) {
+  std::wstring folder = removed;
+  for (;;) {
+    const size_t cut = folder.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut <= gameDir.size()) return;
+    folder.resize(cut);
+    if (Brisa::IsLinkPath(folder) || !RemoveDirectoryW(folder.c_str())) return;
+  }
+}
+
 bool Fail(InstallFailure& failure, DWORD code, std::wstring fileText, std::wstring text, Transaction& transaction) {
   const std::wstring stuck = transaction.Undo();
   failure.code = code;
@@ -103,6 +136,15 @@ bool InstallVersion(const std::wstring& gameDir, const Version& version, const I
   for (const FileEntry& file : version.files) items.push_back({&file, false});
   for (const FileEntry& file : version.launcherFiles) items.push_back({&file, true});
 
+  // Removed files first: a folder of the version may take a removed file's name.
+  for (const std::wstring& path : version.removedFiles) {
+    const std::wstring target = InstalledFilePath(gameDir, path);
+    DWORD error = 0;
+    if (target.empty()) continue;  // no such file can be installed
+    if (!transaction.Remove(target, BackupFilePath(gameDir, version.key, path), error))
+      return Fail(failure, kUpdaterReplaceFailed, target + L"E:" + std::to_wstring(error),
+                  target + L" cannot be removed (system error " + std::to_wstring(error) + L")", transaction);
+  }
   for (size_t i = 0; i < items.size(); ++i) {
     const FileEntry& file = *items[i].file;
     if (progress) progress(i, items.size(), file.path);
@@ -135,6 +177,7 @@ bool InstallVersion(const std::wstring& gameDir, const Version& version, const I
   for (const std::wstring& folder : {BackupVersionFolder(gameDir, version.key), StagedVersionFolder(gameDir, version.key)})
     if (!folder.empty() && !Brisa::DeleteTreeWithoutFollowingLinks(folder, &blocked))
       FactoryLog(kFactoryLogError, L"[VersionUpdater] %s left behind (%s)", folder.c_str(), blocked.c_str());
+  for (const std::wstring& path : version.removedFiles) RemoveEmptyFolders(gameDir, InstalledFilePath(gameDir, path));
   return true;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Installing one staged, verified version into the game folder as a whole:
-// every file it replaces is first moved aside into the backup folder, the
+// the files it removes and every file it replaces are first moved aside into
+// the backup folder (a removed file behind a link stays where it is), the
 // staged files are moved into place, launcher files go to "ClientBack", and
 // only then does mmog_data.xml name the new version. When any step fails,
 // everything done so far is undone in reverse order (the old files come back,
 // the new ones return to the staging folder for a later try), so the game is
-// never left between two versions.
+// never left between two versions. Once the version is in, the folders its
+// removed files leave empty go too.
 #include <windows.h>
 
 #include <functional>

@@ -16,6 +16,7 @@
 #include "Staging.h"
 #include "StandInFixture.h"
 #include "UnixLink.h"
+#include "util/ScopedHandle.h"
 #include "interfaces/ICommonVersionUpdater.h"
 #include "vexo/UpdateProgressRecords.h"
 
@@ -447,6 +448,42 @@ TEST_F(VersionUpdaterTest, AFileThatCannotBeReplacedPutsBackEverythingTheVersion
   EXPECT_EQ("6PTPS", m_sink.Course());
   EXPECT_EQ(L"1.2", Installed());
   EXPECT_EQ(requests + 1, m_server.TotalRequests());
+}
+
+TEST_F(VersionUpdaterTest, RemovedFilesGoAtInstallAndComeBackWhenTheVersionFails) {
+  TempDirectory outside;
+  outside.Write(L"victim.txt", "not the game's");
+  PublishVersion({{L"game.exe", "new game"}}, [](Version& v) {
+    v.removedFiles = {L"data\\old.txt", L"data\\gone\\only.txt", L"data\\never.txt", L"data\\linked\\victim.txt"};
+  });
+  m_game.Write(L"game.exe", "old game");
+  m_game.Write(L"data\\old.txt", "old");
+  m_game.Write(L"data\\gone\\only.txt", "only");
+  m_game.Write(L"data\\keep.txt", "keep");
+  UnixLink link(outside.path(), m_game / L"data\\linked");
+  ASSERT_TRUE(link.valid());
+  {
+    // The file the version replaces is held open: nothing may be missing afterwards.
+    Brisa::ScopedHandle held(CreateFileW((m_game / L"game.exe").c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.valid());
+    ASSERT_TRUE(Run());
+  }
+  ASSERT_NE(nullptr, m_sink.Last('F')) << m_sink.Course();
+  EXPECT_EQ("old", ReadFileBytes(m_game / L"data\\old.txt"));
+  EXPECT_EQ("only", ReadFileBytes(m_game / L"data\\gone\\only.txt"));
+  EXPECT_EQ(L"1.0", Installed());
+
+  m_sink.seen.clear();
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('S')) << m_sink.Course();
+  EXPECT_EQ(L"1.1", Installed());
+  EXPECT_EQ("new game", ReadFileBytes(m_game / L"game.exe"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"data\\old.txt"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"data\\gone"));  // left empty, so gone too
+  EXPECT_EQ("keep", ReadFileBytes(m_game / L"data\\keep.txt"));
+  EXPECT_EQ("not the game's", ReadFileBytes(outside / L"victim.txt"));  // behind a link: not followed
+  EXPECT_FALSE(FileExistsAt(m_game / L"VexoUpdate\\~backup\\1.1"));
 }
 
 TEST_F(VersionUpdaterTest, PreDownloadStagesEverythingAndInstallsNothing) {

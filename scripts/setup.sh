@@ -25,6 +25,21 @@ if [ ${#need_pkgs[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
 fi
 
+# nginx serves version folders in the end-to-end cases. The tests start their
+# own instance on a loopback port, so the system service is kept from starting
+# (and from taking port 80) while the package installs.
+if ! dpkg-query -W -f='${Status}' nginx 2>/dev/null | grep -q 'install ok installed'; then
+  echo "setup: installing nginx"
+  policy=/usr/sbin/policy-rc.d
+  made_policy=""
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null && $SUDO chmod +x "$policy" && made_policy=1
+  fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends nginx >/dev/null
+  [ -z "$made_policy" ] || $SUDO rm -f "$policy"
+fi
+
 if [ ! -f "$prefix/.vexo-ready-2" ]; then
   echo "setup: preparing Wine prefix $prefix"
   mkdir -p "$prefix"

@@ -6,11 +6,16 @@
 
 namespace {
 
-// Runs a Unix program (Wine starts native programs given by a Unix path on
-// drive Z:) and waits until its effect is seen: Wine answers such a start
-// before the program has run, so the caller's condition is the signal.
-template <typename Done>
-bool RunUnixProgram(const std::wstring& program, const std::wstring& commandLine, Done done) {
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The C runtime of ln and rm splits the line; double quotes keep blanks
+// together (the paths come from the tests alone).
+std::wstring ShellQuoted(const std::string& text) { return L"\"" + Widen(text) + L"\""; }
+
+}  // namespace
+
+bool RunUnixProgram(const std::wstring& program, const std::wstring& commandLine, const std::function<bool()>& done,
+                    DWORD waitMs) {
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
   STARTUPINFOW startup = {sizeof(startup)};
@@ -21,17 +26,9 @@ bool RunUnixProgram(const std::wstring& program, const std::wstring& commandLine
   WaitForSingleObject(process.hProcess, 5000);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  for (int i = 0; i < 500 && !done(); ++i) Sleep(10);
+  for (DWORD waited = 0; waited < waitMs && !done(); waited += 10) Sleep(10);
   return done();
 }
-
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-// The C runtime of ln and rm splits the line; double quotes keep blanks
-// together (the paths come from the tests alone).
-std::wstring ShellQuoted(const std::string& text) { return L"\"" + Widen(text) + L"\""; }
-
-}  // namespace
 
 std::string UnixPathOf(const std::wstring& windowsPath) {
   using Converter = char*(CDECL*)(LPCWSTR);

@@ -3,6 +3,9 @@
 // has no working CreateSymbolicLinkW, but a Unix symbolic link inside a
 // drive shows up to Windows programs as a reparse point, so the link is made
 // (and removed again, the link only) by the system's own ln and rm.
+#include <windows.h>
+
+#include <functional>
 #include <string>
 
 class UnixLink {
@@ -24,3 +27,10 @@ class UnixLink {
 
 // The Unix path of a Windows path under Wine; empty when there is none.
 std::string UnixPathOf(const std::wstring& windowsPath);
+
+// Runs a Unix program (Wine starts native programs given by a Unix path on
+// drive Z:) and waits until its effect is seen, at most waitMs: Wine answers
+// such a start before the program has run, so the caller's condition is the
+// signal. True once done() holds.
+bool RunUnixProgram(const std::wstring& program, const std::wstring& commandLine, const std::function<bool()>& done,
+                    DWORD waitMs = 5000);

@@ -293,12 +293,33 @@ class UpdateRun {
 
   // --- Downloading --------------------------------------------------------
 
+  // A game file that a later version of the chain lists again, or removes, is
+  // neither downloaded nor put in place in its older form: the versions from
+  // the one that lists it to the one that replaces it install as one group
+  // (one transaction, mmog_data.xml naming the group's last version), so the
+  // game is never left at a version with a file it does not have.
+  void GroupChain() {
+    std::vector<size_t> replacedUpTo;
+    std::vector<Version> newest = NewestFilesOfChain(m_chain, replacedUpTo);
+    std::vector<Version> group;
+    size_t groupEnd = 0;
+    for (size_t i = 0; i < newest.size(); ++i) {
+      groupEnd = std::max(groupEnd, replacedUpTo[i]);
+      group.push_back(std::move(newest[i]));
+      if (groupEnd <= i) m_groups.push_back(std::move(group)), group.clear();
+    }
+  }
+
   void PlanDownloads() {
     // Plug-ins of every version first: the launcher may go on with them
     // while the game's own files still arrive.
-    for (const Version* version : m_chain)
+    GroupChain();
+    std::vector<const Version*> versions;
+    for (const std::vector<Version>& group : m_groups)
+      for (const Version& version : group) versions.push_back(&version);
+    for (const Version* version : versions)
       for (const FileEntry& file : version->plugins) m_plugins.push_back({version, &file, L"plug-in", false});
-    for (const Version* version : m_chain) {
+    for (const Version* version : versions) {
       for (const FileEntry& file : version->files) m_files.push_back({version, &file, L"game file", false});
       for (const FileEntry& file : version->launcherFiles)
         m_files.push_back({version, &file, L"launcher file", false});
@@ -366,7 +387,7 @@ class UpdateRun {
   std::wstring VersionText(const Version& version) const {
     const std::wstring* from = &m_installed;
     for (const Version* step : m_chain) {
-      if (step == &version) break;
+      if (step->key == version.key) break;
       from = &step->key;
     }
     return *from + L"->" + version.key;
@@ -580,42 +601,50 @@ class UpdateRun {
 
   // --- Installing ---------------------------------------------------------
 
+  void SendInstallProgress(const Version& version, size_t done, size_t total, const std::wstring& path) {
+    // Each version's first file always shows: the launcher counts versions by these keys.
+    const DWORD now = GetTickCount();
+    if (version.key == m_lastInstallKey && now - m_lastProgressTick < kProgressEveryMs) return;
+    m_lastProgressTick = now;
+    m_lastInstallKey = version.key;
+    auto event = NewEvent(UpdaterEvent::Kind::kProgress);
+    event->progress.reset(new Brisa::VersionProgressRecord());
+    Brisa::VersionProgressRecord& record = *event->progress;
+    CopyText(record.szItemName, path);
+    CopyText(record.szSecondText, L"installing");
+    CopyText(record.szVersionLabel, version.label);
+    CopyText(record.szVersionKey, version.key);
+    CopyText(record.szProjectText, m_manifest.product);
+    record.dwTotalSize = static_cast<DWORD>(std::min<ULONGLONG>(m_totalBytes, MAXDWORD));
+    record.ullDownloaded = m_totalBytes;
+    record.ullRequiredSize = m_requiredBytes + kFreeSpaceReserve;
+    record.dwTotalProgress = total == 0 ? 100 : static_cast<DWORD>(done * 100 / total);
+    record.dwSingleProgress = 0;
+    record.dwStep = kStepInstall;
+    event->versionText = VersionText(version);
+    Post(std::move(event));
+  }
+
   bool InstallAll() {
-    const size_t total = InstallFileCount();
-    size_t installed = 0;
-    for (const Version* version : m_chain) {
+    size_t total = 0, installed = 0;
+    for (const std::vector<Version>& group : m_groups)
+      for (const Version& version : group) total += version.DownloadFileCount();
+    for (const std::vector<Version>& group : m_groups) {
       if (Stopped()) return false;
       InstallFailure failure;
-      const bool ok = InstallVersion(
-          m_settings.gameDir, *version,
-          [&](size_t index, size_t, const std::wstring& path) {
-            const DWORD now = GetTickCount();
-            if (index != 0 && now - m_lastProgressTick < kProgressEveryMs) return;
-            m_lastProgressTick = now;
-            auto event = NewEvent(UpdaterEvent::Kind::kProgress);
-            event->progress.reset(new Brisa::VersionProgressRecord());
-            Brisa::VersionProgressRecord& record = *event->progress;
-            CopyText(record.szItemName, path);
-            CopyText(record.szSecondText, L"installing");
-            CopyText(record.szVersionLabel, version->label);
-            CopyText(record.szVersionKey, version->key);
-            CopyText(record.szProjectText, m_manifest.product);
-            record.dwTotalSize = static_cast<DWORD>(std::min<ULONGLONG>(m_totalBytes, MAXDWORD));
-            record.ullDownloaded = m_totalBytes;
-            record.ullRequiredSize = m_requiredBytes + kFreeSpaceReserve;
-            record.dwTotalProgress = static_cast<DWORD>((installed + index) * 100 / total);
-            record.dwSingleProgress = 0;
-            record.dwStep = kStepInstall;
-            event->versionText = VersionText(*version);
-            Post(std::move(event));
-          },
-          failure);
+      const bool ok = InstallVersions(m_settings.gameDir, group,
+                                      [&](const Version& version, size_t index, size_t, const std::wstring& path) {
+                                        SendInstallProgress(version, installed + index, total, path);
+                                      },
+                                      failure);
+      const std::wstring keys = group.size() == 1 ? L"version " + group.front().key + L" is"
+                                                  : L"versions " + group.front().key + L"-" + group.back().key + L" are";
       if (!ok) {
-        Fail(failure.code, failure.fileText, L"version " + version->key + L" is not installed: " + failure.text);
+        Fail(failure.code, failure.fileText, keys + L" not installed: " + failure.text);
         return false;
       }
-      installed += version->DownloadFileCount();
-      FactoryLog(kFactoryLogTrace, L"[VersionUpdater] version %s installed", version->key.c_str());
+      for (const Version& version : group) installed += version.DownloadFileCount();
+      FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s installed", keys.c_str());
     }
     return true;
   }
@@ -625,6 +654,7 @@ class UpdateRun {
   Manifest m_manifest;
   std::wstring m_installed;
   std::vector<const Version*> m_chain;
+  std::vector<std::vector<Version>> m_groups;  // the chain as it installs (GroupChain)
   std::vector<PlannedFile> m_plugins;
   std::vector<PlannedFile> m_files;  // game and launcher files
   ULONGLONG m_totalBytes = 0;     // every file the run downloads
@@ -632,6 +662,7 @@ class UpdateRun {
   ULONGLONG m_requiredBytes = 0;  // of files still to download
   DWORD m_lastProgressTick = 0;
   const Version* m_lastProgressVersion = nullptr;
+  std::wstring m_lastInstallKey;
   DWORD m_speedTick = 0;
   ULONGLONG m_speedBytes = 0;
   DWORD m_speed = 0;

@@ -122,11 +122,9 @@ bool Fail(InstallFailure& failure, DWORD code, std::wstring fileText, std::wstri
   return false;
 }
 
-}  // namespace
-
-bool InstallVersion(const std::wstring& gameDir, const Version& version, const InstallProgress& progress,
-                    InstallFailure& failure) {
-  Transaction transaction(gameDir);
+// Adds one version's removals and files to the transaction; false after Fail.
+bool AddVersion(const std::wstring& gameDir, const Version& version, const InstallProgress& progress, size_t& index,
+                size_t count, Transaction& transaction, InstallFailure& failure) {
   struct Item {
     const FileEntry* file;
     bool launcher;
@@ -145,14 +143,14 @@ bool InstallVersion(const std::wstring& gameDir, const Version& version, const I
       return Fail(failure, kUpdaterReplaceFailed, target + L"E:" + std::to_wstring(error),
                   target + L" cannot be removed (system error " + std::to_wstring(error) + L")", transaction);
   }
-  for (size_t i = 0; i < items.size(); ++i) {
-    const FileEntry& file = *items[i].file;
-    if (progress) progress(i, items.size(), file.path);
+  for (const Item& item : items) {
+    const FileEntry& file = *item.file;
+    if (progress) progress(version, index++, count, file.path);
     const std::wstring staged = StagedFilePath(gameDir, version.key, file.path);
     const std::wstring target =
-        items[i].launcher ? ClientBackFilePath(gameDir, file.path) : InstalledFilePath(gameDir, file.path);
-    const std::wstring backup = BackupFilePath(gameDir, version.key, items[i].launcher ? L"ClientBack\\" + file.path
-                                                                                        : file.path);
+        item.launcher ? ClientBackFilePath(gameDir, file.path) : InstalledFilePath(gameDir, file.path);
+    const std::wstring backup =
+        BackupFilePath(gameDir, version.key, item.launcher ? L"ClientBack\\" + file.path : file.path);
     if (staged.empty() || target.empty())
       return Fail(failure, kUpdaterReplaceFailed, file.path + L"E:" + std::to_wstring(ERROR_FILENAME_EXCED_RANGE),
                   file.path + L": the path is too long for the game folder", transaction);
@@ -167,18 +165,40 @@ bool InstallVersion(const std::wstring& gameDir, const Version& version, const I
       return Fail(failure, kUpdaterReplaceFailed, target + L"E:" + std::to_wstring(error),
                   target + L" cannot be replaced (system error " + std::to_wstring(error) + L")", transaction);
   }
+  return true;
+}
+
+}  // namespace
+
+bool InstallVersions(const std::wstring& gameDir, const std::vector<Version>& group, const InstallProgress& progress,
+                     InstallFailure& failure) {
+  if (group.empty()) return true;
+  Transaction transaction(gameDir);
+  size_t count = 0, index = 0;
+  for (const Version& version : group) count += version.DownloadFileCount();
+  for (const Version& version : group)
+    if (!AddVersion(gameDir, version, progress, index, count, transaction, failure)) return false;
 
   std::wstring error;
-  if (!WriteInstalledVersion(gameDir, version.key, error))
+  if (!WriteInstalledVersion(gameDir, group.back().key, error))
     return Fail(failure, kUpdaterVersionFileWriteFailed, VersionFilePath(gameDir), error, transaction);
 
-  // The version is in: what it replaced and its staging folder can go.
+  // The versions are in: what they replaced and their staging folders can go.
   std::wstring blocked;
-  for (const std::wstring& folder : {BackupVersionFolder(gameDir, version.key), StagedVersionFolder(gameDir, version.key)})
-    if (!folder.empty() && !Brisa::DeleteTreeWithoutFollowingLinks(folder, &blocked))
-      FactoryLog(kFactoryLogError, L"[VersionUpdater] %s left behind (%s)", folder.c_str(), blocked.c_str());
-  for (const std::wstring& path : version.removedFiles) RemoveEmptyFolders(gameDir, InstalledFilePath(gameDir, path));
+  for (const Version& version : group) {
+    for (const std::wstring& folder :
+         {BackupVersionFolder(gameDir, version.key), StagedVersionFolder(gameDir, version.key)})
+      if (!folder.empty() && !Brisa::DeleteTreeWithoutFollowingLinks(folder, &blocked))
+        FactoryLog(kFactoryLogError, L"[VersionUpdater] %s left behind (%s)", folder.c_str(), blocked.c_str());
+    for (const std::wstring& path : version.removedFiles)
+      RemoveEmptyFolders(gameDir, InstalledFilePath(gameDir, path));
+  }
   return true;
+}
+
+bool InstallVersion(const std::wstring& gameDir, const Version& version, const InstallProgress& progress,
+                    InstallFailure& failure) {
+  return InstallVersions(gameDir, {version}, progress, failure);
 }
 
 }  // namespace BrisaFactory

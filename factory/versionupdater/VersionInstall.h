@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "VersionManifest.h"
 
@@ -23,10 +24,17 @@ struct InstallFailure {
   std::wstring text;       // readable reason
 };
 
-// Called before each file is put in place: (index, count, relative path).
-using InstallProgress = std::function<void(size_t index, size_t count, const std::wstring& path)>;
+// Called before each file is put in place: (its version, index, count, relative path).
+using InstallProgress = std::function<void(const VexoManifest::Version& version, size_t index, size_t count,
+                                           const std::wstring& path)>;
 
 bool InstallVersion(const std::wstring& gameDir, const VexoManifest::Version& version,
                     const InstallProgress& progress, InstallFailure& failure);
+
+// Several consecutive versions as one: one transaction, and mmog_data.xml
+// names the last of them only when all are in (for versions whose files a
+// later one replaces, which then are not installed on their own).
+bool InstallVersions(const std::wstring& gameDir, const std::vector<VexoManifest::Version>& group,
+                     const InstallProgress& progress, InstallFailure& failure);
 
 }  // namespace BrisaFactory

@@ -1,6 +1,8 @@
 #include "VersionManifest.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <map>
 #include <set>
 
 #include "Staging.h"
@@ -286,6 +288,30 @@ unsigned long long Version::DownloadBytes() const {
   for (const auto* list : {&files, &launcherFiles, &plugins})
     for (const FileEntry& file : *list) total += file.size;
   return total;
+}
+
+std::vector<Version> NewestFilesOfChain(const std::vector<const Version*>& chain, std::vector<size_t>& replacedUpTo) {
+  std::map<std::wstring, size_t> lastListing;  // lowercase path -> index in the chain
+  for (size_t i = 0; i < chain.size(); ++i) {
+    for (const FileEntry& file : chain[i]->files) lastListing[Lowercase(file.path)] = i;
+    for (const std::wstring& path : chain[i]->removedFiles) lastListing[Lowercase(path)] = i;
+  }
+  std::vector<Version> newest;
+  replacedUpTo.assign(chain.size(), 0);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    Version version = *chain[i];
+    version.files.clear();
+    replacedUpTo[i] = i;
+    for (const FileEntry& file : chain[i]->files) {
+      const size_t last = lastListing[Lowercase(file.path)];
+      if (last == i)
+        version.files.push_back(file);
+      else
+        replacedUpTo[i] = std::max(replacedUpTo[i], last);
+    }
+    newest.push_back(std::move(version));
+  }
+  return newest;
 }
 
 bool IsValidVersionKey(const std::wstring& key) {

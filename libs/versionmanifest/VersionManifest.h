@@ -95,6 +95,12 @@ std::string WriteManifest(const Manifest& manifest);
 // newest). False when the manifest does not list `installedKey`.
 bool VersionsAfter(const Manifest& manifest, const std::wstring& installedKey, std::vector<const Version*>& chain);
 
+// The chain (oldest first) with each game file only in the last of its
+// versions that lists the path again or removes it: what an update through
+// the whole chain needs. replacedUpTo[i] is the last version of the chain
+// that replaces a game file version i lists (i itself when none does).
+std::vector<Version> NewestFilesOfChain(const std::vector<const Version*>& chain, std::vector<size_t>& replacedUpTo);
+
 // True for a version key usable as a folder name (see Version::key).
 bool IsValidVersionKey(const std::wstring& key);
 

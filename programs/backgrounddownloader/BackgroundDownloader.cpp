@@ -230,11 +230,14 @@ StageResult StageNextVersions(const Options& options) {
     return result;
   }
   Log(L"installed %ls, %u version(s) to stage", installed.c_str(), static_cast<unsigned>(chain.size()));
-  for (const VexoManifest::Version* version : chain) {
-    for (const auto* files : {&version->files, &version->plugins, &version->launcherFiles, &version->backgroundFiles}) {
+  // A file a later version replaces is not needed in its older form.
+  std::vector<size_t> replacedUpTo;
+  const std::vector<VexoManifest::Version> newest = VexoManifest::NewestFilesOfChain(chain, replacedUpTo);
+  for (const VexoManifest::Version& version : newest) {
+    for (const auto* files : {&version.files, &version.plugins, &version.launcherFiles, &version.backgroundFiles}) {
       for (const VexoManifest::FileEntry& entry : *files) {
         if (g_stop) return result;
-        if (!StageFile(origin, basePath, options.gameDir, *version, entry, options, &result) && !g_stop)
+        if (!StageFile(origin, basePath, options.gameDir, version, entry, options, &result) && !g_stop)
           ++result.failed;
       }
     }

@@ -486,6 +486,64 @@ TEST_F(VersionUpdaterTest, RemovedFilesGoAtInstallAndComeBackWhenTheVersionFails
   EXPECT_FALSE(FileExistsAt(m_game / L"VexoUpdate\\~backup\\1.1"));
 }
 
+// 1.1, 1.2 and 1.3 each change world.pak; 1.2 also adds a map that 1.3 removes.
+class UpdaterChainTest : public VersionUpdaterTest {
+ public:
+  void PublishChain() {
+    std::wstring error;
+    Manifest manifest;
+    manifest.product = L"Chain Game";
+    const std::vector<std::pair<const wchar_t*, std::vector<std::pair<std::wstring, std::string>>>> versions = {
+        {L"1.0", {}},
+        {L"1.1", {{L"data\\world.pak", std::string(40000, '1')}, {L"readme.txt", "1.1"}}},
+        {L"1.2", {{L"data\\world.pak", std::string(40000, '2')}, {L"maps\\new.map", "map"}}},
+        {L"1.3", {{L"data\\world.pak", std::string(40000, '3')}}},
+    };
+    for (const auto& v : versions) {
+      Version version;
+      version.key = v.first;
+      version.label = v.first;
+      for (const auto& file : v.second) ASSERT_TRUE(WriteFileAt(m_www / v.first, file.first, file.second, error));
+      if (!v.second.empty()) {
+        ASSERT_TRUE(ScanVersionFolder(m_www.path(), version, error)) << ToUtf8(error);
+      }
+      if (version.key == L"1.3") version.removedFiles = {L"maps\\new.map"};
+      manifest.versions.push_back(version);
+    }
+    ASSERT_TRUE(WriteManifestFile(m_www.path(), manifest, error)) << ToUtf8(error);
+    ASSERT_TRUE(WriteInstalledVersion(m_game.path(), L"1.0", error));
+    m_game.Write(L"data\\world.pak", std::string(40000, '0'));
+  }
+};
+
+TEST_F(UpdaterChainTest, AFileChangedByEveryVersionIsDownloadedOnceInItsNewestForm) {
+  PublishChain();
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('S')) << m_sink.Course();
+  EXPECT_EQ(L"1.3", Installed());
+  EXPECT_EQ(std::string(40000, '3'), ReadFileBytes(m_game / L"data\\world.pak"));
+  EXPECT_EQ("1.1", ReadFileBytes(m_game / L"readme.txt"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"maps"));
+  EXPECT_EQ(0, m_server.RequestCount("/1.1/data/world.pak"));
+  EXPECT_EQ(0, m_server.RequestCount("/1.2/data/world.pak"));
+  EXPECT_EQ(0, m_server.RequestCount("/1.2/maps/new.map"));
+  EXPECT_EQ(1, m_server.RequestCount("/1.3/data/world.pak"));
+  EXPECT_EQ(1, m_server.RequestCount("/1.1/readme.txt"));
+}
+
+TEST_F(UpdaterChainTest, VersionsThatInstallTogetherAreUndoneTogether) {
+  PublishChain();
+  // The newest world.pak cannot go in: the game holds the file open.
+  Brisa::ScopedHandle held(CreateFileW((m_game / L"data\\world.pak").c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held.valid());
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('F')) << m_sink.Course();
+  // Not 1.1 with an old world.pak: the versions that share it are one step.
+  EXPECT_EQ(L"1.0", Installed());
+  EXPECT_FALSE(FileExistsAt(m_game / L"readme.txt"));
+}
+
 TEST_F(VersionUpdaterTest, PreDownloadStagesEverythingAndInstallsNothing) {
   PublishSample();
   ASSERT_TRUE(Run(true));

@@ -40,6 +40,15 @@ if ! dpkg-query -W -f='${Status}' nginx 2>/dev/null | grep -q 'install ok instal
   [ -z "$made_policy" ] || $SUDO rm -f "$policy"
 fi
 
+# A real game's data for the publishing benchmark (bench/publish), only when
+# asked for: scripts/setup.sh --real-game.
+if [ "${1:-}" = "--real-game" ] &&
+   ! dpkg-query -W -f='${Status}' hedgewars-data 2>/dev/null | grep -q 'install ok installed'; then
+  echo "setup: installing hedgewars-data (a game's data, about 140 MiB)"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends hedgewars-data >/dev/null
+fi
+
 if [ ! -f "$prefix/.vexo-ready-2" ]; then
   echo "setup: preparing Wine prefix $prefix"
   mkdir -p "$prefix"

@@ -1,6 +1,6 @@
 #include "framework/Assert.h"
 
-#include "module/Module.h"
+#include "util/DebugTrace.h"
 
 namespace Brisa {
 

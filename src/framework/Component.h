@@ -4,13 +4,14 @@
 // to the module's live-component map.
 #include <windows.h>
 
-#include <cwchar>
 #include <exception>
 
 #include "framework/Assert.h"
 #include "framework/BrisaPtr.h"
+#include "framework/ModuleServices.h"
 #include "interfaces/IBrisaComponentFactory.h"
-#include "module/Module.h"
+#include "util/DebugTrace.h"  // kPathChars
+#include "util/FixedBuffer.h"
 
 namespace Brisa {
 
@@ -101,7 +102,7 @@ class TComponentImpl : public I, public TBrisa<C> {
     }
     // A cut path would name another file: a path that does not fit leaves
     // the buffer as it was.
-    if (wcslen(path) < static_cast<size_t>(capacity)) wcscpy(out, path);
+    CopyIfFitsElseUntouched(out, static_cast<size_t>(capacity), path);
   }
 
   // Every callback from an outside component starts with this check.

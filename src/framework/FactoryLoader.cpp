@@ -5,8 +5,9 @@
 #include <cwchar>
 
 #include "framework/BrisaPtr.h"
+#include "framework/ModuleServices.h"
+#include "util/DebugTrace.h"
 #include "util/RegistryFile.h"
-#include "module/Module.h"
 
 namespace Brisa {
 

@@ -4,16 +4,17 @@
 #include <mutex>
 
 #include "framework/BrisaPtr.h"
+#include "framework/ModuleServices.h"
 #include "framework/PostedPayload.h"
-#include "util/RegistryFile.h"
 #include "gamefixer/FileCheckPool.h"
 #include "gamefixer/PipeCheckList.h"
 #include "gamefixer/QuotedCheckList.h"
 #include "gamefixer/SafePath.h"
 #include "interfaces/IMD5Hash.h"
+#include "util/DebugTrace.h"  // kPathChars
 #include "util/HexText.h"
-#include "module/Module.h"
 #include "util/PathFunctions.h"
+#include "util/RegistryFile.h"
 #include "util/ScopedHandle.h"
 
 namespace Brisa {

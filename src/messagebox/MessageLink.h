@@ -1,22 +1,13 @@
 #pragma once
-// Links in message text: finding the first link target of a text, and opening
-// a target in the user's web browser. A target comes from outside text, so
-// only web addresses are ever opened, and never in a way that lets the text
-// choose another program or add arguments to the browser's command line.
-#include <windows.h>
-
+// Links in message text: finding the first link target of a text. Opening a
+// target is the web-address helpers' job (util/WebAddress.h).
 #include <cstddef>
-#include <string>
+
+#include "util/WebAddress.h"
 
 namespace Brisa {
 
 constexpr size_t kLinkTargetChars = 1024;
-constexpr size_t kBrowserCommandChars = 520;
-constexpr size_t kRegistryValueChars = 260;
-// The longest address that is opened. Longer ones are refused: the fallback's
-// command line could not hold them, and the shell of some systems (Wine's)
-// overruns its own command buffer with addresses of about 1,000 characters.
-constexpr size_t kMaxWebAddressChars = 512;
 
 enum class LinkExtraction {
   kNone,     // no complete anchor: the remembered link stays as it was
@@ -27,30 +18,5 @@ enum class LinkExtraction {
 // Finds the first `a href="` (case-sensitive) and copies the text up to the
 // next double quote into target (kLinkTargetChars characters).
 LinkExtraction ExtractFirstLink(const wchar_t* text, wchar_t* target);
-
-// The target as it may be handed on: http:// or https:// (any case) only,
-// with every character that could end a quoted argument or split one
-// (blanks, control characters, double quotes, backslashes) percent-encoded.
-// False for any other kind of target.
-bool MakeSafeWebAddress(const wchar_t* target, std::wstring* address);
-
-// The browser's open command with the address put in place of its "%1"
-// placeholder (a quoted "%1" or a bare %1 is cut off, as is everything after
-// it) or appended, as one quoted argument. False when the result does not fit
-// kBrowserCommandChars characters (nothing is run then).
-bool BuildBrowserCommandLine(const wchar_t* openCommand, const std::wstring& address, wchar_t* commandLine);
-
-// The program a command line starts: the quoted first token, or the text up
-// to the first blank. Empty when there is none.
-std::wstring CommandLineProgram(const wchar_t* commandLine);
-
-// Reads the default value of root\subKey into output (at most size - 1
-// characters and a terminating zero). Answers the status of opening the key:
-// 0 when it could be opened (the output is empty when the value cannot be read).
-LONG ReadRegDefaultValue(HKEY root, const wchar_t* subKey, wchar_t* output, DWORD size);
-
-// Opens address (already made safe) through the shell; when the shell cannot,
-// through the program registered for ".htm" files. Runs on the link thread.
-void OpenWebAddress(const std::wstring& address);
 
 }  // namespace Brisa

@@ -304,7 +304,7 @@ void CVexoMessageBox::OpenLink(const std::wstring& target) {
              static_cast<unsigned>(kMaxWebAddressChars));
   } else {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    OpenWebAddress(address);
+    OpenWebAddress(address, &LogError);
     if (SUCCEEDED(com)) CoUninitialize();
   }
 }

@@ -1,28 +1,22 @@
 #pragma once
-// Module-wide state shared by the exports, the component base and the factory
-// loader: the creator registry, the live-component map, the registry path and
-// the debugger trace.
+// Module-wide state behind the exports: the creator registry, the
+// live-component map, the registry path and the module lock. The operations
+// the component framework asks of the module are declared on its side
+// (framework/ModuleServices.h) and defined in Module.cpp.
 #include <windows.h>
 
+#include "framework/ModuleServices.h"
 #include "vexo/IComponent.h"
 #include "util/DebugTrace.h"  // kPathChars, ModuleTrace
 
 namespace Brisa {
 
-using ComponentCreator = IComponent* (*)();
-
 constexpr size_t kMaxComponentCreators = 512;
 
-void RegisterComponentCreator(DWORD componentId, ComponentCreator creator);
 ComponentCreator FindComponentCreator(DWORD componentId);
-void RemoveComponent(IComponent* component, BOOL notifyFactory);
 void ReportLeakedComponents();
 
 HMODULE ModuleInstance();
-HMODULE FactoryModuleHandle();
-BOOL IsModuleSafe();
-// Copies the stored registry path into out (kPathChars characters).
-void CopyDllRegistryPath(wchar_t* out, size_t capacity);
 
 // RAII holder of the module lock (a re-entrant critical section).
 class ModuleLockGuard {

@@ -8,8 +8,8 @@
 #include <cwchar>
 #include <new>
 
-#include "messagebox/MessageLink.h"
-#include "module/Module.h"
+#include "util/DebugTrace.h"  // kPathChars
+#include "util/WebAddress.h"
 
 namespace Brisa {
 
@@ -181,7 +181,7 @@ void CUpdate::OfferSurvey() {
   // message box opens links, and only when it is a web address.
   std::wstring webAddress;
   if (MakeSafeWebAddress(address, &webAddress))
-    OpenWebAddress(webAddress);
+    OpenWebAddress(webAddress, &LogError);
   else
     LogError(L"[Update][CUpdate::Execute]survey address is not a web address, not opened: %s", address);
   m_bOfferSurvey = 0;

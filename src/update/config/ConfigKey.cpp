@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
+#include "framework/ModuleServices.h"
+#include "util/DebugTrace.h"  // kPathChars
 #include "util/RegistryFile.h"
-#include "module/Module.h"
 
 namespace Brisa {
 

@@ -6,7 +6,7 @@
 
 #include "InstalledVersion.h"
 #include "Staging.h"
-#include "gamefixer/SafePath.h"
+#include "util/SafePath.h"
 #include "util/ScopedHandle.h"
 
 namespace VexoManifest {

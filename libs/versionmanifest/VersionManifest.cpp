@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Staging.h"
-#include "gamefixer/SafePath.h"
+#include "util/SafePath.h"
 #include "util/TextConvert.h"
 #include "xmlconfig/XmlTree.h"
 

@@ -9,12 +9,12 @@
 #include "gamefixer/FileCheckPool.h"
 #include "gamefixer/PipeCheckList.h"
 #include "gamefixer/QuotedCheckList.h"
-#include "gamefixer/SafePath.h"
 #include "interfaces/IMD5Hash.h"
 #include "util/DebugTrace.h"  // kPathChars
 #include "util/HexText.h"
 #include "util/PathFunctions.h"
 #include "util/RegistryFile.h"
+#include "util/SafePath.h"
 #include "util/ScopedHandle.h"
 
 namespace Brisa {

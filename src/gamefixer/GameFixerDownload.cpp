@@ -7,12 +7,12 @@
 #include <cwchar>
 
 #include "gamefixer/GameFixer.h"
-#include "gamefixer/SafePath.h"
-#include "vexo/ComponentIds.h"
 #include "util/FileOperator.h"
 #include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
+#include "util/SafePath.h"
 #include "util/TextConvert.h"
+#include "vexo/ComponentIds.h"
 
 namespace Brisa {
 namespace {

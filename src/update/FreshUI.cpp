@@ -5,14 +5,14 @@
 
 #include "framework/Log.h"
 #include "gamefixer/ParseList.h"
-#include "gamefixer/SafePath.h"
-#include "vexo/ComponentIds.h"
 #include "interfaces/IMD5Hash.h"
 #include "update/Update.h"
 #include "util/FixedBuffer.h"
 #include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
+#include "util/SafePath.h"
 #include "util/TextConvert.h"
+#include "vexo/ComponentIds.h"
 
 namespace Brisa {
 namespace {

@@ -14,7 +14,7 @@
 #include "gamefixer/ParseList.h"
 #include "gamefixer/PipeCheckList.h"
 #include "gamefixer/QuotedCheckList.h"
-#include "gamefixer/SafePath.h"
+#include "util/SafePath.h"
 #include "util/ScopedHandle.h"
 
 using namespace Brisa;

@@ -1,4 +1,4 @@
-#include "gamefixer/SafePath.h"
+#include "util/SafePath.h"
 
 #include <cwchar>
 

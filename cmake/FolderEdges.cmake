@@ -1,4 +1,4 @@
-# The folder-edge check: every quoted include of src/, factory/, libs/,
+# The folder-edge check: every quoted include of include/, src/, factory/, libs/,
 # programs/, devtools/ and host/ must run along an edge of
 # cmake/folder-edges.txt; one that does not fails the configure step with the
 # edge named. Also keeps the README's "Architecture" table equal to the table.
@@ -8,8 +8,8 @@
 # header of that name in the checked folders.
 
 set(VEXO_EDGE_TABLE ${CMAKE_SOURCE_DIR}/cmake/folder-edges.txt)
-set(VEXO_EDGE_TREES src factory libs programs devtools host)
-set(VEXO_INCLUDE_ROOTS src factory libs host/lib devtools programs)
+set(VEXO_EDGE_TREES include src factory libs programs devtools host)
+set(VEXO_INCLUDE_ROOTS include src factory libs host/lib devtools programs)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VEXO_EDGE_TABLE})
 
 # Reads the table: VEXO_EDGE_FOLDERS (in order), VEXO_EDGES_<id> and VEXO_EDGE_WHY_<id>.

@@ -24,22 +24,29 @@ int g_nLastShownPercent = -1;
 
 namespace {
 
-constexpr DWORD kStepDownload = 1;
-constexpr DWORD kStepInstall = 2;
-constexpr DWORD kStepFive = 5;
-constexpr DWORD kStepSeven = 7;
-constexpr DWORD kStepEight = 8;
-constexpr DWORD kStepTen = 10;
-constexpr DWORD kStrategySix = 6;
+// The steps by their role in P = A*w + (1-w)*B + C*w + (1-w)*D.
+constexpr DWORD kStepDownload = 1;        // advances A; counts download time, speeds and stalls
+constexpr DWORD kStepInstall = 2;         // advances B
+constexpr DWORD kStepDownloadShare = 5;   // advances A only
+constexpr DWORD kStepIntoShareC = 7;      // advances A and moves it into C
+constexpr DWORD kStepIntoShareD = 8;      // advances A and moves it into D
+constexpr DWORD kStepWatchedByStop = 10;  // noted for the statistics Stop writes
+constexpr DWORD kStrategyNotCancelable = 6;  // its download steps leave the cancel permission as it is
+constexpr double kDownloadWeight = 0.9;      // w while A and B are reported
+constexpr double kFinalSharesWeight = 0.5;   // w once C and D are reported
+constexpr double kStartedSharePercent = 0.01;  // A once anything was downloaded
+constexpr double kDownloadTimeCountedBelowPercent = 95.0;
+constexpr DWORD kInstallShareTakenUpTo = 9;  // B takes a total progress of 1-9 as reported
 constexpr DWORD kSpeedCountedAbove = 1024;  // slower samples are not averaged nor kept as bottom
 constexpr DWORD kTimeGapLimitMs = 10000;     // longer gaps between events are not counted as time
 constexpr int kUiTypeUtf8 = 0;
 constexpr int kUiTypeNarrow = 1;
 
-bool IsProgressStep(DWORD step) {
-  return step == kStepDownload || step == kStepInstall || step == kStepFive || step == kStepSeven ||
-         step == kStepEight;
+bool IsDownloadShareStep(DWORD step) {
+  return step == kStepDownload || step == kStepDownloadShare || step == kStepIntoShareC || step == kStepIntoShareD;
 }
+
+bool IsProgressStep(DWORD step) { return IsDownloadShareStep(step) || step == kStepInstall; }
 
 // avg * n / (n + 1) + s / (n + 1) in single precision.
 DWORD RunningAverage(DWORD average, DWORD sample, float samples) {
@@ -123,114 +130,27 @@ void UpdateProgress::ApplyProgressEvent(const VersionProgressRecord& progress, D
   record->dwValue0 = progress.dwValue0;
 
   const std::wstring label = FieldText(progress.szVersionLabel);
-  const std::wstring key = FieldText(progress.szVersionKey);
   if (m_szFirstVersionLabel[0] == L'\0' && !label.empty()) CopyIfFitsElseUntouched(m_szFirstVersionLabel, label);
-
-  if (uiType == kUiTypeUtf8) {
-    CopyNarrowCut(FieldText(progress.szItemName), CP_UTF8, record->szItemName, sizeof(record->szItemName) - 1);
-    CopyNarrowCut(FieldText(progress.szSecondText), CP_UTF8, record->szSecondText, sizeof(record->szSecondText) - 1);
-    CopyNarrowCut(label, CP_UTF8, record->szVersionLabel, sizeof(record->szVersionLabel) - 1);
-    CopyNarrowCut(key, CP_UTF8, record->szVersionKey, sizeof(record->szVersionKey) - 1);
-    CopyNarrowCut(FieldText(progress.szProjectText), CP_UTF8, record->szProjectText, sizeof(record->szProjectText) - 1);
-  } else if (uiType == kUiTypeNarrow) {
-    CopyNarrowCut(FieldText(progress.szItemName), CP_ACP, record->szItemName, sizeof(record->szItemName) - 1);
-    CopyNarrowIfFits(FieldText(progress.szSecondText), kCodePageChinese, record->szSecondText,
-               sizeof(record->szSecondText));
-    CopyNarrowIfFits(FieldText(m_szFirstVersionLabel), kCodePageChinese, record->szVersionLabel,
-               sizeof(record->szVersionLabel));
-    CopyNarrowIfFits(key, kCodePageChinese, record->szVersionKey, sizeof(record->szVersionKey));
-    CopyNarrowIfFits(FieldText(progress.szProjectText), kCodePageChinese, record->szProjectText,
-               sizeof(record->szProjectText));
-  }
+  WriteRecordTexts(progress, uiType, record);
 
   record->dwTotalSize = progress.dwTotalSize;
   record->dwRequiredSize = static_cast<DWORD>(progress.ullRequiredSize);
   record->dwDownloaded = static_cast<DWORD>(progress.ullDownloaded);
   const DWORD step = progress.dwStep;
-  const DWORD totalProgress = progress.dwTotalProgress;
-  m_bStep10Seen = (step == kStepTen);
-
-  // A step-1 report without speed shows the last measured one.
-  if (step == kStepDownload) {
-    if (progress.dwSpeed == 0) {
-      record->dwSpeed = m_dwLatchedSpeed;
-      record->dwSpeed2 = m_dwLatchedSpeed2;
-    } else {
-      record->dwSpeed = m_dwLatchedSpeed = progress.dwSpeed;
-      record->dwSpeed2 = m_dwLatchedSpeed2 = progress.dwSpeed2;
-    }
-  } else {
-    record->dwSpeed = progress.dwSpeed;
-  }
-  const DWORD speed = record->dwSpeed;
-
+  m_bStep10Seen = (step == kStepWatchedByStop);
+  const DWORD speed = WriteRecordSpeeds(progress, record);
   record->wStep = static_cast<WORD>(step);
   record->wStrategy = static_cast<WORD>(progress.dwStrategy);
 
-  if (step == kStepSeven || step == kStepEight) {
-    m_dDownloadWeight = 0.5;
+  // The weight w of the displayed percentage.
+  if (step == kStepIntoShareC || step == kStepIntoShareD) {
+    m_dDownloadWeight = kFinalSharesWeight;
     observer.OnCancelAllowed(TRUE);
   } else {
-    m_dDownloadWeight = 0.9;
+    m_dDownloadWeight = kDownloadWeight;
   }
-
-  if (step == kStepDownload || step == kStepFive || step == kStepSeven || step == kStepEight) {
-    if (progress.dwStrategy != kStrategySix) observer.OnCancelAllowed(TRUE);
-    if (progress.ullDownloaded != 0 && m_dDownloadPercent < 0.01) m_dDownloadPercent = 0.01;
-    m_dDownloadPercent = Advance(m_dDownloadPercent, totalProgress);
-    if (step == kStepSeven) {
-      m_dStage7Percent = m_dDownloadPercent;
-      m_dDownloadPercent = 0;
-      m_dInstallPercent = 0;
-    } else if (step == kStepEight) {
-      m_dStage8Percent = m_dDownloadPercent;
-      m_dDownloadPercent = 0;
-      m_dInstallPercent = 0;
-    }
-    if (step == kStepDownload) {
-      m_dStage7Percent = 0;
-      m_dStage8Percent = 0;
-      if (g_dwLastDownloadTick != 0 && m_dDownloadPercent < 95.0 && now - g_dwLastDownloadTick < kTimeGapLimitMs) {
-        g_dwDownloadTimeMs += now - g_dwLastDownloadTick;
-        observer.OnDownloadTimeAdded(g_dwDownloadTimeMs);
-      }
-      if (speed > m_dwTopSpeed) m_dwTopSpeed = speed;
-      if (speed > m_dwItemTopSpeed) m_dwItemTopSpeed = speed;
-      if (speed > kSpeedCountedAbove) {
-        if (speed < m_dwBottomSpeed) m_dwBottomSpeed = speed;
-        if (speed < m_dwItemBottomSpeed) m_dwItemBottomSpeed = speed;
-        m_dwAvgSpeed = RunningAverage(m_dwAvgSpeed, speed, g_fRunSpeedSamples);
-        m_dwItemAvgSpeed = RunningAverage(m_dwItemAvgSpeed, speed, g_fItemSpeedSamples);
-        g_fRunSpeedSamples += 1.0f;
-        g_fItemSpeedSamples += 1.0f;
-      }
-      // A stall is the time the updater itself reported no speed; the shown
-      // (latched) speed would hide every stall after the first measurement.
-      const DWORD reportedSpeed = progress.dwSpeed;
-      if (reportedSpeed != 0 && g_dwPrevSpeed == 0) {
-        const DWORD stall = now - g_dwStallStartTick;
-        if (stall > m_dwLongestStallMs) m_dwLongestStallMs = stall;
-      } else if (reportedSpeed == 0 && g_dwPrevSpeed != 0) {
-        g_dwStallStartTick = now;
-      }
-      g_dwPrevSpeed = reportedSpeed;
-      g_dwLastDownloadTick = now;
-      if (totalProgress == 100) observer.OnDownloadComplete();
-    }
-  }
-
-  if (step == kStepInstall) {
-    observer.OnCancelAllowed(progress.dwSingleProgress == 100 ? TRUE : FALSE);
-    m_dStage7Percent = 0;
-    m_dStage8Percent = 0;
-    if (totalProgress >= 1 && totalProgress <= 9) m_dInstallPercent = totalProgress;
-    m_dInstallPercent = Advance(m_dInstallPercent, totalProgress);
-    if (m_dwLastInstallTick != 0 && totalProgress != 0 && now - m_dwLastInstallTick < kTimeGapLimitMs) {
-      m_dwInstallTimeMs += now - m_dwLastInstallTick;
-      observer.OnInstallTimeAdded(m_dwInstallTimeMs);
-    }
-    if (totalProgress != 0) m_dwLastInstallTick = now;
-  }
+  if (IsDownloadShareStep(step)) AdvanceDownloadShare(progress, speed, now, observer);
+  if (step == kStepInstall) AdvanceInstallShare(progress, now, observer);
 
   double percent = 0;
   if (IsProgressStep(step)) {
@@ -240,31 +160,143 @@ void UpdateProgress::ApplyProgressEvent(const VersionProgressRecord& progress, D
     WritePercentText(record, text);
     observer.OnPercentComputed(m_dDownloadPercent, m_dInstallPercent, text, step);
   }
-
-  if (!StringManipulate<UpdateProgress>::EqualsTrimmedNoCase(key.c_str(), g_szLastVersionKey) &&
-      progress.ullRequiredSize != 0) {
-    if (m_toUpdateVersions.find(key) == m_toUpdateVersions.end()) m_toUpdateVersions.emplace(key, label);
-    observer.OnToUpdateVersion(label.c_str());
-    const std::wstring versionText = observer.ReadUpdaterVersionText();
-    if (m_updateSequence.find(key) == m_updateSequence.end()) {
-      m_updateSequence.emplace(key, versionText);
-      observer.OnUpdateSequenceEntry(versionText.c_str());
-    }
-    CopyIfFitsElseUntouched(g_szLastVersionKey, key);
-  }
-
+  NoteVersion(progress, label, observer);
   observer.OnStatistics(speed, g_dwDownloadTimeMs, m_dwInstallTimeMs);
 
   const WORD shown = TruncatedPercent(percent);
   record->wShownPercent = shown;
-  record->wTotalProgress = static_cast<WORD>(totalProgress);
+  record->wTotalProgress = static_cast<WORD>(progress.dwTotalProgress);
   observer.OnShownPercent(shown);
-
   m_dwShownPercent = shown;
   if (static_cast<int>(shown) != g_nLastShownPercent) {
     g_nLastShownPercent = shown;
     m_dwShownPercentTick = now;
   }
+}
+
+// The texts by ui type: 0 UTF-8, 1 ANSI (the item name) and code page 936
+// (the rest, left empty when they do not fit), other types none.
+void UpdateProgress::WriteRecordTexts(const VersionProgressRecord& progress, int uiType,
+                                      VersionUpdateInfoRecord* record) const {
+  const std::wstring key = FieldText(progress.szVersionKey);
+  if (uiType == kUiTypeUtf8) {
+    CopyNarrowCut(FieldText(progress.szItemName), CP_UTF8, record->szItemName, sizeof(record->szItemName) - 1);
+    CopyNarrowCut(FieldText(progress.szSecondText), CP_UTF8, record->szSecondText, sizeof(record->szSecondText) - 1);
+    CopyNarrowCut(FieldText(progress.szVersionLabel), CP_UTF8, record->szVersionLabel,
+                  sizeof(record->szVersionLabel) - 1);
+    CopyNarrowCut(key, CP_UTF8, record->szVersionKey, sizeof(record->szVersionKey) - 1);
+    CopyNarrowCut(FieldText(progress.szProjectText), CP_UTF8, record->szProjectText, sizeof(record->szProjectText) - 1);
+  } else if (uiType == kUiTypeNarrow) {
+    CopyNarrowCut(FieldText(progress.szItemName), CP_ACP, record->szItemName, sizeof(record->szItemName) - 1);
+    CopyNarrowIfFits(FieldText(progress.szSecondText), kCodePageChinese, record->szSecondText,
+                     sizeof(record->szSecondText));
+    CopyNarrowIfFits(FieldText(m_szFirstVersionLabel), kCodePageChinese, record->szVersionLabel,
+                     sizeof(record->szVersionLabel));
+    CopyNarrowIfFits(key, kCodePageChinese, record->szVersionKey, sizeof(record->szVersionKey));
+    CopyNarrowIfFits(FieldText(progress.szProjectText), kCodePageChinese, record->szProjectText,
+                     sizeof(record->szProjectText));
+  }
+}
+
+// The outgoing speed: a download report without speed shows the last
+// measured one.
+DWORD UpdateProgress::WriteRecordSpeeds(const VersionProgressRecord& progress, VersionUpdateInfoRecord* record) {
+  if (progress.dwStep != kStepDownload) {
+    record->dwSpeed = progress.dwSpeed;
+  } else if (progress.dwSpeed == 0) {
+    record->dwSpeed = m_dwLatchedSpeed;
+    record->dwSpeed2 = m_dwLatchedSpeed2;
+  } else {
+    record->dwSpeed = m_dwLatchedSpeed = progress.dwSpeed;
+    record->dwSpeed2 = m_dwLatchedSpeed2 = progress.dwSpeed2;
+  }
+  return record->dwSpeed;
+}
+
+// Share A, moved into C or D by the steps that fold it there; a download
+// report also counts download time, speeds and stalls.
+void UpdateProgress::AdvanceDownloadShare(const VersionProgressRecord& progress, DWORD speed, DWORD now,
+                                          ProgressEventObserver& observer) {
+  const DWORD step = progress.dwStep;
+  const DWORD totalProgress = progress.dwTotalProgress;
+  if (progress.dwStrategy != kStrategyNotCancelable) observer.OnCancelAllowed(TRUE);
+  if (progress.ullDownloaded != 0 && m_dDownloadPercent < kStartedSharePercent)
+    m_dDownloadPercent = kStartedSharePercent;
+  m_dDownloadPercent = Advance(m_dDownloadPercent, totalProgress);
+  if (step == kStepIntoShareC || step == kStepIntoShareD) {
+    (step == kStepIntoShareC ? m_dStage7Percent : m_dStage8Percent) = m_dDownloadPercent;
+    m_dDownloadPercent = 0;
+    m_dInstallPercent = 0;
+  }
+  if (step != kStepDownload) return;
+  m_dStage7Percent = 0;
+  m_dStage8Percent = 0;
+  if (g_dwLastDownloadTick != 0 && m_dDownloadPercent < kDownloadTimeCountedBelowPercent &&
+      now - g_dwLastDownloadTick < kTimeGapLimitMs) {
+    g_dwDownloadTimeMs += now - g_dwLastDownloadTick;
+    observer.OnDownloadTimeAdded(g_dwDownloadTimeMs);
+  }
+  NoteSpeed(speed);
+  NoteStall(progress.dwSpeed, now);
+  g_dwLastDownloadTick = now;
+  if (totalProgress == 100) observer.OnDownloadComplete();
+}
+
+void UpdateProgress::NoteSpeed(DWORD speed) {
+  if (speed > m_dwTopSpeed) m_dwTopSpeed = speed;
+  if (speed > m_dwItemTopSpeed) m_dwItemTopSpeed = speed;
+  if (speed <= kSpeedCountedAbove) return;
+  if (speed < m_dwBottomSpeed) m_dwBottomSpeed = speed;
+  if (speed < m_dwItemBottomSpeed) m_dwItemBottomSpeed = speed;
+  m_dwAvgSpeed = RunningAverage(m_dwAvgSpeed, speed, g_fRunSpeedSamples);
+  m_dwItemAvgSpeed = RunningAverage(m_dwItemAvgSpeed, speed, g_fItemSpeedSamples);
+  g_fRunSpeedSamples += 1.0f;
+  g_fItemSpeedSamples += 1.0f;
+}
+
+// A stall is the time the updater itself reported no speed; the shown
+// (latched) speed would hide every stall after the first measurement.
+void UpdateProgress::NoteStall(DWORD reportedSpeed, DWORD now) {
+  if (reportedSpeed != 0 && g_dwPrevSpeed == 0) {
+    const DWORD stall = now - g_dwStallStartTick;
+    if (stall > m_dwLongestStallMs) m_dwLongestStallMs = stall;
+  } else if (reportedSpeed == 0 && g_dwPrevSpeed != 0) {
+    g_dwStallStartTick = now;
+  }
+  g_dwPrevSpeed = reportedSpeed;
+}
+
+// Share B, and the install time.
+void UpdateProgress::AdvanceInstallShare(const VersionProgressRecord& progress, DWORD now,
+                                         ProgressEventObserver& observer) {
+  const DWORD totalProgress = progress.dwTotalProgress;
+  observer.OnCancelAllowed(progress.dwSingleProgress == 100 ? TRUE : FALSE);
+  m_dStage7Percent = 0;
+  m_dStage8Percent = 0;
+  if (totalProgress >= 1 && totalProgress <= kInstallShareTakenUpTo) m_dInstallPercent = totalProgress;
+  m_dInstallPercent = Advance(m_dInstallPercent, totalProgress);
+  if (m_dwLastInstallTick != 0 && totalProgress != 0 && now - m_dwLastInstallTick < kTimeGapLimitMs) {
+    m_dwInstallTimeMs += now - m_dwLastInstallTick;
+    observer.OnInstallTimeAdded(m_dwInstallTimeMs);
+  }
+  if (totalProgress != 0) m_dwLastInstallTick = now;
+}
+
+// A version key not seen last: its label and the updater's version text.
+void UpdateProgress::NoteVersion(const VersionProgressRecord& progress, const std::wstring& label,
+                                 ProgressEventObserver& observer) {
+  const std::wstring key = FieldText(progress.szVersionKey);
+  if (StringManipulate<UpdateProgress>::EqualsTrimmedNoCase(key.c_str(), g_szLastVersionKey) ||
+      progress.ullRequiredSize == 0)
+    return;
+  if (m_toUpdateVersions.find(key) == m_toUpdateVersions.end()) m_toUpdateVersions.emplace(key, label);
+  observer.OnToUpdateVersion(label.c_str());
+  const std::wstring versionText = observer.ReadUpdaterVersionText();
+  if (m_updateSequence.find(key) == m_updateSequence.end()) {
+    m_updateSequence.emplace(key, versionText);
+    observer.OnUpdateSequenceEntry(versionText.c_str());
+  }
+  CopyIfFitsElseUntouched(g_szLastVersionKey, key);
 }
 
 IntervalTickResult UpdateProgress::ApplyIntervalTick() {

@@ -117,6 +117,19 @@ class UpdateProgress {
   // The outgoing record, created zero-filled on first use.
   VersionUpdateInfoRecord* EnsureRecord();
 
+ private:
+  // The parts of ApplyProgressEvent, in its order.
+  void WriteRecordTexts(const VersionProgressRecord& progress, int uiType, VersionUpdateInfoRecord* record) const;
+  DWORD WriteRecordSpeeds(const VersionProgressRecord& progress, VersionUpdateInfoRecord* record);
+  void AdvanceDownloadShare(const VersionProgressRecord& progress, DWORD speed, DWORD now,
+                            ProgressEventObserver& observer);
+  void NoteSpeed(DWORD speed);
+  void NoteStall(DWORD reportedSpeed, DWORD now);
+  void AdvanceInstallShare(const VersionProgressRecord& progress, DWORD now, ProgressEventObserver& observer);
+  void NoteVersion(const VersionProgressRecord& progress, const std::wstring& label, ProgressEventObserver& observer);
+
+ public:
+
   RandomSource m_pfnRandom = &rand;
 
   // Run state (names as the component's statistics read them).

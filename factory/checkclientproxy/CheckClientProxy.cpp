@@ -21,6 +21,7 @@
 #include "core/FactoryLog.h"
 #include "core/FactoryObjectBase.h"
 #include "core/StandIn.h"
+#include "framework/WorkerThread.h"
 #include "interfaces/ICheckClientProxy.h"
 #include "vexo/IUpdate.h"
 #include "util/ScopedHandle.h"
@@ -131,16 +132,14 @@ class CheckClientProxy final : public TLibraryComponent<Brisa::ICheckClientProxy
     job->target = target;
     job->window = m_window;
     job->run = run;
-    // The thread keeps this library loaded until it has ended.
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&DownloadThread), &self);
-    Brisa::ScopedHandle thread(CreateThread(nullptr, 0, &DownloadThread, job.get(), 0, nullptr));
-    if (!thread) {
-      if (self != nullptr) FreeLibrary(self);
+    // The thread owns its job and keeps this library loaded until it has ended.
+    if (!m_downloadThread.Start([job = std::move(job)]() {
+          const LPARAM outcome = RunDownload(*job);
+          PostMessageW(job->window, kMessageDone, job->run, outcome);
+        })) {
       PostMessageW(m_window, kMessageDone, run, kRepairExeNoWorker);
       return;
     }
-    job.release();  // the thread owns it now
     m_downloading = true;
   }
 
@@ -149,17 +148,6 @@ class CheckClientProxy final : public TLibraryComponent<Brisa::ICheckClientProxy
     const std::wstring name = FileNameOfAddress(m_exeUrl);
     const std::wstring folder = ClientFolder();
     return name.empty() || folder.empty() ? std::wstring() : folder + L"\\" + name;
-  }
-
-  static DWORD WINAPI DownloadThread(void* parameter) {
-    std::unique_ptr<DownloadJob> job(static_cast<DownloadJob*>(parameter));
-    LPARAM outcome = RunDownload(*job);
-    PostMessageW(job->window, kMessageDone, job->run, outcome);
-    job.reset();
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&DownloadThread), &self);
-    FreeLibraryAndExitThread(self, 0);
   }
 
   static LPARAM RunDownload(const DownloadJob& job) {
@@ -246,6 +234,7 @@ class CheckClientProxy final : public TLibraryComponent<Brisa::ICheckClientProxy
   bool m_downloading = false;
   WPARAM m_run = 0;
   HWND m_window = nullptr;
+  Brisa::WorkerThread m_downloadThread;
 };
 
 // The one instance: its state must outlast every user.

@@ -19,10 +19,10 @@
 #include "core/FactoryLog.h"
 #include "core/StandIn.h"
 #include "downloadconfig/DownloadSettings.h"
+#include "framework/WorkerThread.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
 #include "interfaces/IQuickDLEngine.h"
 #include "util/DosDeviceName.h"
-#include "util/ScopedHandle.h"
 #include "util/TextConvert.h"
 
 using Brisa::IDownloadAndUpdateEvent;
@@ -30,8 +30,6 @@ using Brisa::IEvent;
 
 namespace BrisaFactory {
 namespace {
-
-using Brisa::ScopedHandle;
 
 constexpr DWORD kProgressIntervalMs = 200;
 // How long a release waits for the worker; a stop ends a transfer within a second.
@@ -216,12 +214,6 @@ class EngineCore {
   std::vector<IDownloadAndUpdateEvent*> m_sinks;
 };
 
-DWORD WINAPI WorkerMain(void* parameter) {
-  std::unique_ptr<std::shared_ptr<EngineCore>> core(static_cast<std::shared_ptr<EngineCore>*>(parameter));
-  (*core)->Run();
-  return 0;
-}
-
 class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
  public:
   // The [Download] limits of the registry file the request names.
@@ -229,11 +221,11 @@ class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
       : m_core(std::make_shared<EngineCore>(ReadDownloadLimits(registryPath))) {}
   ~QuickDLEngine() override {
     m_core->Shutdown();
-    if (!m_worker.valid()) return;
+    if (!m_worker.HasThread()) return;
     // From a sink call the worker cannot be waited for; it ends on its own
     // once the call returns, holding its own reference to the core.
-    if (GetCurrentThreadId() == m_workerId) return;
-    if (WaitForSingleObject(m_worker.get(), kReleaseWaitMs) != WAIT_OBJECT_0)
+    if (GetCurrentThreadId() == m_worker.ThreadId()) return;
+    if (!m_worker.WaitThenLetGo(kReleaseWaitMs))
       FactoryLog(kFactoryLogError, L"[QuickDLEngine] worker still blocked at release; it ends on its own");
   }
 
@@ -251,21 +243,19 @@ class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
   }
 
   BOOL Start() override {
-    if (m_worker.valid()) return TRUE;
+    if (m_worker.HasThread()) return TRUE;
     m_core->Open();
-    auto reference = std::make_unique<std::shared_ptr<EngineCore>>(m_core);
-    m_worker.reset(CreateThread(nullptr, 0, WorkerMain, reference.get(), 0, &m_workerId));
-    if (!m_worker.valid()) {
+    // The worker holds its own reference to the core.
+    if (!m_worker.Start([core = m_core]() { core->Run(); })) {
       FactoryLog(kFactoryLogError, L"[QuickDLEngine::Start] CreateThread failed (error %lu)", GetLastError());
       return FALSE;
     }
-    reference.release();  // now the worker's
     return TRUE;
   }
 
   DWORD CreateTask(const char* url, const char* localPath, DWORD, BOOL replaceExisting, DWORD timeoutSeconds, DWORD,
                    DWORD) override {
-    if (!m_worker.valid() || url == nullptr || localPath == nullptr || localPath[0] == '\0')
+    if (!m_worker.HasThread() || url == nullptr || localPath == nullptr || localPath[0] == '\0')
       return Brisa::kInvalidDLTaskId;
     Task task;
     task.url = Brisa::Utf8ToWide(url);
@@ -285,8 +275,7 @@ class QuickDLEngine final : public TStandIn<Brisa::IQuickDLEngine> {
 
  private:
   std::shared_ptr<EngineCore> m_core;
-  ScopedHandle m_worker;
-  DWORD m_workerId = 0;
+  Brisa::WorkerThread m_worker;
   std::wstring m_workDirectory;
 };
 

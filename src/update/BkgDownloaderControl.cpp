@@ -8,6 +8,7 @@
 // launcher, and the game directory is only the same folder in the usual
 // installation.
 #include "update/Update.h"
+#include "vexo/ILaunchSettings.h"
 
 namespace Brisa {
 
@@ -47,5 +48,25 @@ void CUpdate::OnBkgWaitTimer(DWORD key, DWORD tickTime) {
 
 // The client update's next step: the client check when it is on, then the update goes on.
 void CUpdate::GoOnAfterBkgDownloader() { OnStopPreDLBrisaDLSuccess(); }
+
+void CUpdate::OnStopPreDLBrisaDLSuccess() {
+  m_bVEXOALLFileOK = 1;
+  // The client integrity check runs before the first successful update when
+  // commonconfig.cfg switches it on; it decides itself how the update goes on.
+  m_bClientCheckEnabled = m_commonConfig.GetInt(L"checkclient", L"enablecheck", 0) == 1;
+  if (m_bClientCheckEnabled && m_bNoSuccessYet) {
+    CheckVEXO();
+  } else {
+    ProceedWithUpdate();
+  }
+  LogTrace(L"[Update][CUpdateUI::OnStopPreDLBrisaDLSuccess]m_bLoadConfig =%d m_bVEXOALLFileOK=%d", m_bLoadConfig,
+           m_bVEXOALLFileOK);
+  if (m_pHost == nullptr) return;
+  ILaunchSettings* settings = m_pHost->GetLaunchSettings();
+  wchar_t loginFile[520] = {};
+  if (!ResolvePath(L"config\\LoginP.dat", loginFile, 520, m_szGameDir)) return;
+  const bool askBackup = settings != nullptr && settings->NeedAskBackup();
+  WritePrivateProfileStringW(L"gamebackup", L"askbackup", askBackup ? L"1" : L"0", loginFile);
+}
 
 }  // namespace Brisa

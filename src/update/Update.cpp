@@ -226,6 +226,38 @@ void CUpdate::Uninitialize() {
   m_mapEventSink.clear();
 }
 
+int CUpdate::CheckAndUpdateClient(const wchar_t* commandLine) {
+  return m_clientUpdate.CheckAndUpdateClient(commandLine);
+}
+
+void CUpdate::GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) {
+  m_clientUpdate.GetGameProcessInfo(processId, process, startEvent);
+}
+
+std::wstring CUpdate::ClientUpdateLink::CommonSettingText(const wchar_t* section, const wchar_t* key,
+                                                          size_t capacity) {
+  std::wstring value(capacity, L'\0');
+  m_owner.m_commonConfig.GetString(section, key, &value[0], capacity, L"");
+  value.resize(wcslen(value.c_str()));
+  return value;
+}
+
+int CUpdate::ClientUpdateLink::CommonSettingNumber(const wchar_t* section, const wchar_t* key) {
+  return m_owner.m_commonConfig.GetInt(section, key, 0);
+}
+
+std::wstring CUpdate::ClientUpdateLink::ProjectName(size_t capacity) {
+  std::wstring value(capacity, L'\0');
+  m_owner.m_liveUpdateConfig.GetTaskInfo(L"ProjectOption", L"projectname", &value[0], capacity);
+  value.resize(wcslen(value.c_str()));
+  return value;
+}
+
+void CUpdate::ClientUpdateLink::OnClientUpdateFailed(DWORD code, const wchar_t* file) {
+  m_owner.m_dwLastErrorCode = code;
+  m_owner.ReportClientUpdateFailure(code, file);
+}
+
 void CUpdate::Reserved13() {}
 void CUpdate::Reserved14() {}
 void CUpdate::Reserved15() {}

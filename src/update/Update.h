@@ -36,7 +36,9 @@
 #include "vexo/UpdateProgressRecords.h"
 #include "vexo/UpdateRecords.h"
 #include "update/BkgDownloaderControl.h"
+#include "update/ClientUpdate.h"
 #include "update/FreshUI.h"
+#include "update/UpdateEnvironment.h"
 #include "update/UpdateProgress.h"
 #include "update/config/ConfigReaders.h"
 #include "util/FileOperator.h"
@@ -216,16 +218,15 @@ class CUpdate
   // repair tool again first.
   void CheckVEXO();
 
-  // ---- Client update (ClientUpdate.cpp) ----
+  // ---- Client update (the flow of ClientUpdate.h; forwarded in Update.cpp) ----
   int CheckAndUpdateClient(const wchar_t* commandLine) override;  // 18
   void GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) override;  // 35
+
+  // ---- After the background downloader (BkgDownloaderControl.cpp) ----
   // The background downloader is out of the way: the update goes on (or the
   // client check runs first), and LoginP.dat records whether to ask about a
   // game backup.
   void OnStopPreDLBrisaDLSuccess();
-  // The first running process whose main module is path (ignoring case),
-  // opened for waiting; null when none. The caller closes it.
-  static HANDLE FindProcessByModulePath(const wchar_t* path);
 
   // ---- UI freshness check (FreshUI.cpp) ----
   int NotifyFreshUiProxy() override;  // 34
@@ -246,7 +247,6 @@ class CUpdate
   IUpdateListener* m_pListener = nullptr;
   IModuleHost* m_pHost = nullptr;
   IReportRecord* m_pReport = nullptr;
-  DWORD m_dwAssistantExitTimeout = 30000;
   DWORD m_dwLastErrorCode = 0;
   DWORD m_dwMinFreeDisk = 0;  // 0 means kDefaultMinFreeDisk; replaced by each progress record
   DWORD m_dwRunStartTick = GetTickCount();
@@ -339,15 +339,25 @@ class CUpdate
   void GoOnAfterBkgDownloader();
   BOOL m_bBkgWaitTimerRunning = 0;
 
-  // ---- Client update (ClientUpdate.cpp) ----
-  // Game start ahead of time: filled only by PreStartGame, which nothing calls.
-  DWORD m_dwGameProcessId = 0;
-  ScopedHandle m_hGameProcess;
-  ScopedHandle m_hGameStartEvent;
-  BOOL StartAssistant(const wchar_t* assistantPath, const wchar_t* pattern, const wchar_t* gameDirectory);
-  // A client update that did not hand over, reported as a failure.
+  // ---- Client update (ClientUpdate.h) ----
+  // The client update's way back: the settings, the statistics record and
+  // the failure report (Update.cpp).
+  class ClientUpdateLink final : public ClientUpdateObserver {
+   public:
+    explicit ClientUpdateLink(CUpdate& owner) : m_owner(owner) {}
+    std::wstring CommonSettingText(const wchar_t* section, const wchar_t* key, size_t capacity) override;
+    int CommonSettingNumber(const wchar_t* section, const wchar_t* key) override;
+    std::wstring ProjectName(size_t capacity) override;
+    IReportRecord* Report() override { return m_owner.m_pReport; }
+    void OnClientUpdateFailed(DWORD code, const wchar_t* file) override;
+
+   private:
+    CUpdate& m_owner;
+  };
+  ClientUpdateLink m_clientUpdateLink{*this};
+  ClientUpdateFlow m_clientUpdate{m_clientUpdateLink, SystemEnvironment(), m_szGameDir};
+  // A client update that did not hand over, reported as a failure (UpdateFailure.cpp).
   void ReportClientUpdateFailure(DWORD code, const wchar_t* file);
-  void PreStartGame();
 
   // ---- UI freshness check (FreshUI.cpp) ----
   FreshUI m_freshUI;

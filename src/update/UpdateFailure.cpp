@@ -150,6 +150,13 @@ void CUpdate::DiagnoseUpdateFail() {
   }
 }
 
+void CUpdate::ReportClientUpdateFailure(DWORD code, const wchar_t* file) {
+  LogError(L"[Update][CUpdate::CheckAndUpdateClient]client update failed: %d, %s", static_cast<int>(code), file);
+  m_dwUpdateErrorCode = code;
+  CopyIfFitsElseEmpty(m_szUpdateErrorFile, file);  // a path that does not fit is not named
+  ReportUpdateFail();
+}
+
 void CUpdate::ReportUpdateFail() {
   if (m_pListener != nullptr) m_pListener->OnUpdateFail(m_dwUpdateErrorCode, m_szUpdateErrorFile);
   UpdateFailInfoRecord record = {};

@@ -1,37 +1,24 @@
-// Background downloader control of the update component: before the update
-// goes on with the version updater's task record, a running background
-// downloader is asked to leave (BkgDownloaderControl.h), and the update goes
-// on 3 seconds later whether or not it has.
-//
-// The program looked for is the one in the executable directory, for the
-// check as for the close: the background downloader lives beside the
-// launcher, and the game directory is only the same folder in the usual
-// installation.
+// The background-downloader flow (BkgDownloaderFlow.h) and the update's
+// steps around it: the task record hand-over before it, and what follows
+// once the background downloader is out of the way.
+#include "update/BkgDownloaderFlow.h"
+
+#include "update/BkgDownloaderControl.h"
 #include "update/Update.h"
 #include "vexo/ILaunchSettings.h"
 
 namespace Brisa {
 
-void CUpdate::OnTaskRecordReady(const UpdateTaskRecord* record) {
-  DWORD proceed = 1;
-  if (m_pListener != nullptr) m_pListener->OnTaskRecordReady(record, &proceed);
-  if (proceed == 0) return;
-  if (CheckBkgDownloader() != 0) GoOnAfterBkgDownloader();
-}
-
-int CUpdate::CheckBkgDownloader() {
+int BkgDownloaderFlow::CheckBkgDownloader() {
   int answer = 1;
   wchar_t program[520] = {};
   ResolvePath(kBkgDownloaderProgram, program, 520, GetExeDir());
-  NotifyFreshUiProxy();
-  if (!IsProcessRunningByPath(program)) return answer;
-  CloseBkgDownloader();
-  if (m_bBkgWaitTimerRunning) {
-    StopTimer(kBkgWaitTimerKey);
-    m_bBkgWaitTimerRunning = 0;
-  }
+  m_observer.OnBkgDownloaderCheck();
+  if (!m_environment.IsProgramRunning(program)) return answer;
+  m_environment.CloseBkgDownloader(GetExeDir());
+  StopWaiting();
   // Without a timer nothing would ever continue the update: it goes on now.
-  if (!StartTimer(kBkgWaitTimerKey, kBkgWaitTimerMs, &CUpdate::OnBkgWaitTimer)) {
+  if (!m_observer.StartBkgWaitTimer(kBkgWaitTimerMs)) {
     LogError(L"[Update][CUpdate::CheckBkgDownloader] no wait timer, going on at once");
     return answer;
   }
@@ -39,10 +26,35 @@ int CUpdate::CheckBkgDownloader() {
   return 0;
 }
 
+void BkgDownloaderFlow::OnWaitTimer() {
+  m_observer.StopBkgWaitTimer();
+  m_bBkgWaitTimerRunning = 0;
+}
+
+void BkgDownloaderFlow::StopWaiting() {
+  if (!m_bBkgWaitTimerRunning) return;
+  m_observer.StopBkgWaitTimer();
+  m_bBkgWaitTimerRunning = 0;
+}
+
+void CUpdate::OnTaskRecordReady(const UpdateTaskRecord* record) {
+  DWORD proceed = 1;
+  if (m_pListener != nullptr) m_pListener->OnTaskRecordReady(record, &proceed);
+  if (proceed == 0) return;
+  if (m_bkgDownloader.CheckBkgDownloader() != 0) GoOnAfterBkgDownloader();
+}
+
+void CUpdate::BkgDownloaderLink::OnBkgDownloaderCheck() { m_owner.NotifyFreshUiProxy(); }
+
+bool CUpdate::BkgDownloaderLink::StartBkgWaitTimer(UINT periodMs) {
+  return m_owner.StartTimer(kBkgWaitTimerKey, periodMs, &CUpdate::OnBkgWaitTimer) != FALSE;
+}
+
+void CUpdate::BkgDownloaderLink::StopBkgWaitTimer() { m_owner.StopTimer(kBkgWaitTimerKey); }
+
 void CUpdate::OnBkgWaitTimer(DWORD key, DWORD tickTime) {
   if (key != kBkgWaitTimerKey) return;
-  StopTimer(kBkgWaitTimerKey);
-  m_bBkgWaitTimerRunning = 0;
+  m_bkgDownloader.OnWaitTimer();
   GoOnAfterBkgDownloader();
 }
 

@@ -112,7 +112,7 @@ int CUpdate::Execute(const void* record, DWORD length) {
 }
 
 int CUpdate::StartFromCommand() {
-  const DWORD now = GetTickCount();
+  const DWORD now = m_environment.TickCount();
   if (g_bFirstStartInProcess) {
     if (m_pReport != nullptr) {
       m_nReportScene = kFirstStartScene;
@@ -197,7 +197,7 @@ void CUpdate::Term() {
 }
 
 void CUpdate::RecordRunDuration() {
-  const DWORD now = GetTickCount();
+  const DWORD now = m_environment.TickCount();
   const DWORD seconds = (now - m_dwRunStartTick) / 1000;
   m_dwRunStartTick = now;
   std::vector<DWORD>& runs = m_bNoSuccessYet ? m_firstRunDurations : m_laterRunDurations;
@@ -211,15 +211,12 @@ void CUpdate::RecordRunDuration() {
 
 void CUpdate::Uninitialize() {
   StopProgressInterval();
-  if (m_bBkgWaitTimerRunning) {
-    StopTimer(1);
-    m_bBkgWaitTimerRunning = 0;
-  }
+  m_bkgDownloader.StopWaiting();
   Term();
   if (m_pReport != nullptr) {
     DWORD recorded = 0;
     if (!m_pReport->GetNumber(13, &recorded, m_nReportScene)) {
-      m_pReport->SetNumber(13, (GetTickCount() - m_dwFirstStartTick) / 1000, m_nReportScene);
+      m_pReport->SetNumber(13, (m_environment.TickCount() - m_dwFirstStartTick) / 1000, m_nReportScene);
       m_dwFirstStartTick = 0;
     }
   }

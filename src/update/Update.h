@@ -36,6 +36,7 @@
 #include "vexo/UpdateProgressRecords.h"
 #include "vexo/UpdateRecords.h"
 #include "update/BkgDownloaderControl.h"
+#include "update/BkgDownloaderFlow.h"
 #include "update/ClientUpdate.h"
 #include "update/FreshUI.h"
 #include "update/UpdateEnvironment.h"
@@ -244,12 +245,14 @@ class CUpdate
   void OfferSurvey();
   void RecordRunDuration();
 
+  // What the orchestrator and its flows ask of the system.
+  UpdateEnvironment& m_environment = SystemEnvironment();
   IUpdateListener* m_pListener = nullptr;
   IModuleHost* m_pHost = nullptr;
   IReportRecord* m_pReport = nullptr;
   DWORD m_dwLastErrorCode = 0;
   DWORD m_dwMinFreeDisk = 0;  // 0 means kDefaultMinFreeDisk; replaced by each progress record
-  DWORD m_dwRunStartTick = GetTickCount();
+  DWORD m_dwRunStartTick = m_environment.TickCount();
   TBrisaPtr<IFreshUiProxy, 1> m_freshUiProxy;
   ConnectionSettings m_connectionSettings = {};
   ICommonVersionUpdater* m_pVersionUpdater = nullptr;
@@ -330,14 +333,23 @@ class CUpdate
   BOOL CheckrepairEXE();
   BOOL DeleteErrorFile(const wchar_t* path);
 
-  // ---- Background downloader control (BkgDownloaderControl.cpp) ----
-  // 1 when no background downloader runs and the update may go on at once;
-  // 0 when it was asked to leave and the wait timer runs.
-  int CheckBkgDownloader();
+  // ---- Background downloader control (BkgDownloaderFlow.h, BkgDownloaderControl.cpp) ----
+  // The flow's way back: the freshness proxy and the wait timer.
+  class BkgDownloaderLink final : public BkgDownloaderObserver {
+   public:
+    explicit BkgDownloaderLink(CUpdate& owner) : m_owner(owner) {}
+    void OnBkgDownloaderCheck() override;
+    bool StartBkgWaitTimer(UINT periodMs) override;
+    void StopBkgWaitTimer() override;
+
+   private:
+    CUpdate& m_owner;
+  };
+  BkgDownloaderLink m_bkgDownloaderLink{*this};
+  BkgDownloaderFlow m_bkgDownloader{m_bkgDownloaderLink, m_environment};
   void OnBkgWaitTimer(DWORD key, DWORD tickTime);
   // The step that follows once the background downloader is out of the way.
   void GoOnAfterBkgDownloader();
-  BOOL m_bBkgWaitTimerRunning = 0;
 
   // ---- Client update (ClientUpdate.h) ----
   // The client update's way back: the settings, the statistics record and
@@ -355,7 +367,7 @@ class CUpdate
     CUpdate& m_owner;
   };
   ClientUpdateLink m_clientUpdateLink{*this};
-  ClientUpdateFlow m_clientUpdate{m_clientUpdateLink, SystemEnvironment(), m_szGameDir};
+  ClientUpdateFlow m_clientUpdate{m_clientUpdateLink, m_environment, m_szGameDir};
   // A client update that did not hand over, reported as a failure (UpdateFailure.cpp).
   void ReportClientUpdateFailure(DWORD code, const wchar_t* file);
 

@@ -48,6 +48,8 @@ class SystemUpdateEnvironment final : public UpdateEnvironment, private FileOper
 
   bool IsProgramRunning(const wchar_t* path) override { return detail::IsProcessRunningByPath(path) != FALSE; }
 
+  void CloseBkgDownloader(const wchar_t* directory) override { detail::CloseBkgDownloader(directory); }
+
   BOOL StartProgram(const wchar_t* programPath, const wchar_t* commandLine, const ProcessLaunchOptions& options,
                     LaunchedProcess* launched) override {
     return LaunchProcess(programPath, commandLine, options, launched);

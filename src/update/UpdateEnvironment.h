@@ -28,6 +28,9 @@ class UpdateEnvironment {
   virtual bool WaitForProcessEnd(HANDLE process, DWORD waitMs) = 0;
   // True when a process runs from the executable at path (full path).
   virtual bool IsProgramRunning(const wchar_t* path) = 0;
+  // Asks every background downloader of directory to leave (its windows,
+  // then its mutex) and terminates one that stays (BkgDownloaderControl.h).
+  virtual void CloseBkgDownloader(const wchar_t* directory) = 0;
   // Starts programPath with commandLine (util/ProcessLaunch.h).
   virtual BOOL StartProgram(const wchar_t* programPath, const wchar_t* commandLine,
                             const ProcessLaunchOptions& options, LaunchedProcess* launched) = 0;

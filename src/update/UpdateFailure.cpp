@@ -122,7 +122,7 @@ void CUpdate::DiagnoseUpdateFail() {
       if (m_pVersionUpdater != nullptr) m_pVersionUpdater->GetFailureDetail(&detail);
       const std::wstring guid = ReadDownloaderSetting(L"QOS", L"GUID", L"");
       wchar_t text[kDiagnosisChars];
-      FormatDownloadDiagnosis(detail, guid, GetTickCount(), text, kDiagnosisChars);
+      FormatDownloadDiagnosis(detail, guid, m_environment.TickCount(), text, kDiagnosisChars);
       m_pReport->SetString(kStringDownloadDetail, text, scene);
       FormatHostDiagnosis(detail, text, kDiagnosisChars);
       m_pReport->SetString(kStringHostDetail, text, scene);

@@ -68,7 +68,7 @@ void CUpdate::OnVersionUpdateInfo(const VersionProgressRecord* record) {
   };
   ComponentEffects effects(*this);
   const int uiType = m_commonConfig.GetInt(L"client", L"uitype", 1);
-  m_progress.ApplyProgressEvent(*record, GetTickCount(), uiType, effects);
+  m_progress.ApplyProgressEvent(*record, m_environment.TickCount(), uiType, effects);
   SendMessageRecord(m_progress.m_pProgressRecord.get(), sizeof(VersionUpdateInfoRecord));
 }
 

@@ -90,7 +90,7 @@ void CUpdate::OnUpdaterSignal6() {
     if (!IsBlankText(failureText)) m_pReport->SetString(2, failureText, m_nReportScene);
   }
   if (m_pReport != nullptr)
-    m_pReport->SetNumber(3, GetTickCount() - m_progress.m_dwUpdaterStartTick, m_nReportScene);
+    m_pReport->SetNumber(3, m_environment.TickCount() - m_progress.m_dwUpdaterStartTick, m_nReportScene);
   FireEmptyEvent(kUpdaterSignal6Event);
 }
 
@@ -144,7 +144,7 @@ void CUpdate::OnNeedSelfUpdate() {
   }
   LogTrace(L"[Update][CUpdate::OnNeedSelfUpdate]");
   if (m_pReport != nullptr) {
-    m_pReport->SetNumber(13, (GetTickCount() - m_dwFirstStartTick) / 1000, m_nReportScene);
+    m_pReport->SetNumber(13, (m_environment.TickCount() - m_dwFirstStartTick) / 1000, m_nReportScene);
     m_dwFirstStartTick = 0;
   }
   if (m_dwOrbWorkMode == 0) {

@@ -88,7 +88,7 @@ int CUpdate::StartUpdate(DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5, DWORD
                          DWORD a10, DWORD a11, DWORD a12, DWORD a13, DWORD a14, DWORD a15) {
   ResetRunState(false);
   if (m_pVersionUpdater != nullptr) Term();
-  m_dwRunStartTick = GetTickCount();
+  m_dwRunStartTick = m_environment.TickCount();
   m_bRunOpen = 1;
   CreateUpdater();
   if (m_pVersionUpdater == nullptr) return 0;
@@ -98,7 +98,7 @@ int CUpdate::StartUpdate(DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5, DWORD
   if (HasFreeDiskSpace(m_dwMinFreeDisk)) {
     const int started =
         m_pVersionUpdater->UpdateVersion(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, 0, 0, a14, a15 & 0xFF, 0, 0);
-    m_progress.m_dwUpdaterStartTick = GetTickCount();
+    m_progress.m_dwUpdaterStartTick = m_environment.TickCount();
     return started;
   }
 
@@ -115,7 +115,7 @@ bool CUpdate::PreDownload(DWORD value, UpdateFailureRecord* failure) {
   LogTrace(L"[CUpdate][CUpdate::PreDownload]");
   ResetRunState(true);
   if (m_pVersionUpdater != nullptr) Term();
-  m_dwRunStartTick = GetTickCount();
+  m_dwRunStartTick = m_environment.TickCount();
   m_bRunOpen = 1;
   CreateUpdater();
   if (m_pVersionUpdater == nullptr) LogError(L"[CUpdate][CUpdate::PreDownload]CreateUpdater failed");
@@ -125,7 +125,7 @@ bool CUpdate::PreDownload(DWORD value, UpdateFailureRecord* failure) {
     LogTrace(L"[CUpdate][CUpdate::PreDownload]call PreDownload of VersionUpdater");
     bool started = false;
     if (m_pVersionUpdater != nullptr) started = m_pVersionUpdater->PreDownload(value);
-    m_progress.m_dwUpdaterStartTick = GetTickCount();
+    m_progress.m_dwUpdaterStartTick = m_environment.TickCount();
     return started;
   }
 
@@ -154,7 +154,7 @@ void CUpdate::Stop() {
     // A bottom speed never measured shows as 0; the stored value stays
     // unmeasured so that the next run measures its own.
     auto shown = [](DWORD bottom) { return bottom > kUnmeasuredBottomSpeedAbove ? 0 : bottom; };
-    const DWORD now = GetTickCount();
+    const DWORD now = m_environment.TickCount();
     const DWORD unchangedSeconds =
         m_progress.m_dwShownPercentTick != 0 ? (now - m_progress.m_dwShownPercentTick) / 1000 : 0;
     wchar_t line[kStatisticsLineChars] = {};

@@ -188,13 +188,11 @@ TEST_F(TaskRecordHandOver, ListenerClearingTheProceedFlagStopsTheFlow) {
 TEST_F(TaskRecordHandOver, RunningDownloaderIsAskedToLeaveAndTheUpdateGoesOnAfterTheWait) {
   ASSERT_TRUE(StartDownloader(L""));
   ASSERT_TRUE(Update()->InitWithGame(nullptr, m_game.c_str(), 7, 0));
-  const ULONGLONG start = GetTickCount64();
   HandOverTaskRecord();
   EXPECT_EQ(WaitForSingleObject(m_downloader.process.get(), 0), WAIT_OBJECT_0) << "left during the close";
   EXPECT_EQ(m_channel.Count(kProceedEvent), 0) << "the update waits for the timer";
+  // The wait's period is the flow's (BkgDownloaderFlowTest); here the timer ends it.
   ASSERT_TRUE(PumpUntil([&] { return m_channel.Count(kProceedEvent) == 1; }, 6000));
-  const ULONGLONG waited = GetTickCount64() - start;
-  EXPECT_GE(waited, 2900u);
   EXPECT_NE(ThisProcessLogText().find("exit success!"), std::string::npos);
 }
 

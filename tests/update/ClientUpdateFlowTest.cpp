@@ -8,50 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedEnvironment.h"
 #include "TestFiles.h"
 #include "update/ClientUpdate.h"
 
 namespace {
 
 using Brisa::ClientUpdateFlow;
-
-constexpr wchar_t kLauncher[] = L"C:\\Launcher\\launcher.exe";
+using UpdateTest::ScriptedEnvironment;
+using UpdateTest::kLauncher;
 
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = towlower(c);
   return text;
 }
-
-class ScriptedEnvironment : public Brisa::UpdateEnvironment {
- public:
-  bool assistantRunning = false;
-  bool assistantEnds = true;
-  BOOL startSucceeds = TRUE;
-  std::vector<std::wstring> lookedFor;
-  std::vector<DWORD> waits;
-  struct Start {
-    std::wstring program, commandLine;
-  };
-  std::vector<Start> starts;
-
-  DWORD TickCount() override { return 1000; }
-  std::wstring OwnProgramPath() override { return kLauncher; }
-  Brisa::ScopedHandle FindProcessByModulePath(const wchar_t* path) override {
-    lookedFor.push_back(path);
-    // An event stands for the process: only its handle is passed on.
-    return assistantRunning ? Brisa::ScopedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) : Brisa::ScopedHandle();
-  }
-  bool WaitForProcessEnd(HANDLE, DWORD waitMs) override {
-    waits.push_back(waitMs);
-    return assistantEnds;
-  }
-  bool IsProgramRunning(const wchar_t*) override { return false; }
-  BOOL StartProgram(const wchar_t* programPath, const wchar_t* commandLine, const Brisa::ProcessLaunchOptions&,
-                    Brisa::LaunchedProcess*) override {
-    starts.push_back({programPath, commandLine});
-    return startSucceeds;
-  }
-};
 
 class ScriptedOrchestrator : public Brisa::ClientUpdateObserver {
  public:

@@ -4,6 +4,7 @@
 
 #include "gamefixer/CheckList.h"
 #include "gamefixer/CheckListProgress.h"
+#include "util/FixedBuffer.h"
 
 namespace Brisa {
 namespace {
@@ -151,10 +152,7 @@ BOOL CParseList::ReadSubList(wchar_t* line, DWORD capacity, SubListStore store) 
   bool cut = false;
   while (!m_bExit && ReadLine(text, cut)) {
     if (text[0] == L'[') {
-      if (wcslen(text) < capacity) {
-        wcscpy(line, text);
-        handedBack = TRUE;
-      }
+      if (CopyIfFitsElseUntouched(line, capacity, text)) handedBack = TRUE;
       break;
     }
     if (cut || text[0] == L'\0') continue;

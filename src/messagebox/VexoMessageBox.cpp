@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/VariableParam.h"
+#include "util/FixedBuffer.h"
 #include "vexo/ComponentIds.h"
 
 namespace Brisa {
@@ -77,8 +78,7 @@ void CVexoMessageBox::Uninitialize() {
 }
 
 void CVexoMessageBox::SetRootPath(const wchar_t* path) {
-  if (path == nullptr || wcslen(path) >= kRootPathChars) return;
-  wcscpy(m_szRootPath, path);
+  if (path != nullptr) CopyIfFitsElseUntouched(m_szRootPath, path);
 }
 
 BOOL CVexoMessageBox::SetDefaultParentWindow(HWND window) {

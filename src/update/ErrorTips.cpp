@@ -49,15 +49,15 @@ void CutAtUnderLine(TipTexts* texts) {
   if (wchar_t* at = wcsstr(texts->szNotice, texts->szUnderLine)) *at = L'\0';
 }
 
-void WriteTip(const TipTexts& texts, char* tip, char* link) {
-  CopyNarrowIfFits(texts.szNotice, kCodePageChinese, tip, kTipFieldBytes);
-  CopyNarrowIfFits(texts.szOpenAddr, kCodePageChinese, link, kTipFieldBytes);
+void WriteTip(const TipTexts& texts, TipField& tip, TipField& link) {
+  CopyNarrowIfFits(texts.szNotice, kCodePageChinese, tip, sizeof(tip));
+  CopyNarrowIfFits(texts.szOpenAddr, kCodePageChinese, link, sizeof(link));
 }
 
 }  // namespace
 
 void ComposeErrorTip(CLiveUpdateConfig::CAssist& config, int errorCode, const wchar_t* patchProjectName,
-                     char* tip, char* link) {
+                     TipField& tip, TipField& link) {
   TipTexts texts;
   ReadTipEntry(config, errorCode, &texts);
   if (texts.szNotice[0] == L'\0') {
@@ -79,8 +79,8 @@ void ComposeErrorTip(CLiveUpdateConfig::CAssist& config, int errorCode, const wc
   WriteTip(texts, tip, link);
 }
 
-void ComposeErrorTipWithFile(CLiveUpdateConfig::CAssist& config, int errorCode, const wchar_t* file, char* tip,
-                             char* link) {
+void ComposeErrorTipWithFile(CLiveUpdateConfig::CAssist& config, int errorCode, const wchar_t* file, TipField& tip,
+                             TipField& link) {
   TipTexts texts;
   ReadTipEntry(config, errorCode, &texts);
   if (texts.szNotice[0] == L'\0') {

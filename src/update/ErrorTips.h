@@ -24,19 +24,20 @@ namespace Brisa {
 constexpr size_t kTipChars = 1024;      // notice, underline and address texts
 constexpr size_t kTipFieldBytes = 1024;  // the narrow tip and link fields
 constexpr size_t kPromptTextChars = 520;
+// A narrow tip or link field: the size travels with the text.
+using TipField = char[kTipFieldBytes];
 
-// The tip of the code into tip and link (kTipFieldBytes each, zero-filled by
-// the caller). A code without notice takes the defaults: DefaultErrorTip for
+// The tip of the code into tip and link (zero-filled by the caller). A code without notice takes the defaults: DefaultErrorTip for
 // code 0; for any other code DefaultErrorCodeTip with "${ERRORCODE}",
 // "${PROJECTNAME}" and "${PATCHPROJECTNAME}" replaced in its notice.
 void ComposeErrorTip(CLiveUpdateConfig::CAssist& config, int errorCode, const wchar_t* patchProjectName,
-                     char* tip, char* link);
+                     TipField& tip, TipField& link);
 
 // The same for a failure that names a file: only code 0 takes
 // DefaultErrorTip, no code or project placeholders are replaced, and every
 // "${FILENAME}" of the notice (configured or default) becomes file.
-void ComposeErrorTipWithFile(CLiveUpdateConfig::CAssist& config, int errorCode, const wchar_t* file, char* tip,
-                             char* link);
+void ComposeErrorTipWithFile(CLiveUpdateConfig::CAssist& config, int errorCode, const wchar_t* file, TipField& tip,
+                             TipField& link);
 
 // The "type" of the code's tip entry; 0 when absent.
 DWORD ReadErrorTipType(CLiveUpdateConfig::CAssist& config, int errorCode);

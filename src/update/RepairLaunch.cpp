@@ -6,11 +6,12 @@
 #include <string>
 
 #include "interfaces/ICheckClientProxy.h"
-#include "vexo/ILaunchSettings.h"
 #include "update/RepairHelper.h"
 #include "update/Update.h"
 #include "util/CommandLineBuilder.h"
+#include "util/FixedBuffer.h"
 #include "util/TextConvert.h"
+#include "vexo/ILaunchSettings.h"
 
 namespace Brisa {
 
@@ -51,7 +52,7 @@ void CUpdate::LaunchRepairClient(DWORD errorCode) {
   if (errorCode == 0) errorCode = kDefaultRepairCode;
   wchar_t prompt[kPromptChars] = {};
   const wchar_t* text = GetPromptText2(errorCode, nullptr);
-  if (text != nullptr && wcslen(text) < kPromptChars) wcscpy(prompt, text);
+  if (text != nullptr) CopyIfFitsElseUntouched(prompt, text);
   const wchar_t* question = GetPromptText(kPromptTextId, nullptr);
   if (question != nullptr) AppendIfFits(prompt, kPromptChars, question);
   // A prompt the record cannot carry would leave the host waiting for an
@@ -71,7 +72,7 @@ void CUpdate::LaunchRepairClient(DWORD errorCode) {
 void CUpdate::LaunchRepairTool() {
   wchar_t toolName[kToolNameChars] = {};
   m_commonConfig.GetString(L"checkclient", L"checktoolname", toolName, kToolNameChars, L"repair.exe");
-  if (toolName[0] == L'\0') wcscpy(toolName, L"repair.exe");
+  if (toolName[0] == L'\0') CopyIfFitsElseUntouched(toolName, L"repair.exe");
 
   // "-t", then the check list's address and hash, each quoted so that no
   // value can end its argument or add one.
@@ -80,16 +81,15 @@ void CUpdate::LaunchRepairTool() {
   const bool withList = !IsBlankText(m_szCheckListURL) && !IsBlankText(m_szCheckListHash);
   if (withList) line.AppendRaw(L"-u").AppendQuoted(m_szCheckListURL).AppendQuoted(m_szCheckListHash);
 
-  HANDLE process = nullptr;
+  ScopedHandle process;  // nothing waits for the tool: its handle is only closed
   CRepairLaunch::RepairStart outcome = CRepairLaunch::RepairStart::kNotStarted;
   // A tool that the integrity check downloaded runs only while it matches its hash.
   if (m_bLoadConfig && !CheckrepairEXE()) {
     LogError(L"[CUpdate::LaunchRepairTool]repair tool %s does not match its hash; not started", m_szRepairExePath);
   } else {
     CRepairLaunch::CRepairHelper helper;
-    process = helper.RunRepairEXE(line.c_str(), toolName, &outcome);
+    process.reset(helper.RunRepairEXE(line.c_str(), toolName, &outcome));
   }
-  if (process != nullptr) CloseHandle(process);
   if (outcome == CRepairLaunch::RepairStart::kStarted) {
     WriteRepairNumber(2, withList ? kRepairStartedWithList : kRepairStarted);
   } else {

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "util/DebugTrace.h"  // kPathChars
+#include "util/FixedBuffer.h"
 #include "util/WebAddress.h"
 
 namespace Brisa {
@@ -27,8 +28,7 @@ constexpr DWORD kFirstRunDurationsWritten = 3;
 }  // namespace
 
 CUpdate::CUpdate() {
-  const wchar_t* exeDirectory = GetExeDir();
-  if (wcslen(exeDirectory) < _countof(m_szGameDir)) wcscpy(m_szGameDir, exeDirectory);
+  CopyIfFitsElseUntouched(m_szGameDir, GetExeDir());
   // About one component in three offers the survey when the host closes the update.
   srand(static_cast<unsigned>(time(nullptr)));
   m_bOfferSurvey = (rand() % 3 == 0) ? 1 : 0;

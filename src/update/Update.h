@@ -38,6 +38,7 @@
 #include "update/BkgDownloaderControl.h"
 #include "update/BkgDownloaderFlow.h"
 #include "update/ClientUpdate.h"
+#include "update/ErrorTips.h"
 #include "update/FreshUI.h"
 #include "update/UpdateEnvironment.h"
 #include "update/UpdateProgress.h"
@@ -200,8 +201,8 @@ class CUpdate
   void DiagnoseUpdateFail();
   void ReportUpdateFail();
   int GetErrorTipType(DWORD errorCode);
-  void GetErrorTip(char* tip, char* link, DWORD errorCode);
-  void GetErrorTipWithFile(char* tip, char* link, DWORD errorCode, const wchar_t* file);
+  void GetErrorTip(TipField& tip, TipField& link, DWORD errorCode);
+  void GetErrorTipWithFile(TipField& tip, TipField& link, DWORD errorCode, const wchar_t* file);
   const wchar_t* GetPromptText(DWORD code, const wchar_t* baseDirectory);
   const wchar_t* GetPromptText2(DWORD code, const wchar_t* baseDirectory);
 

@@ -191,17 +191,15 @@ int CUpdate::GetErrorTipType(DWORD errorCode) {
   return static_cast<int>(ReadErrorTipType(m_liveUpdateConfig, static_cast<int>(errorCode)));
 }
 
-void CUpdate::GetErrorTip(char* tip, char* link, DWORD errorCode) {
-  if (tip == nullptr || link == nullptr) return;
-  memset(tip, 0, kTipFieldBytes);
-  memset(link, 0, kTipFieldBytes);
+void CUpdate::GetErrorTip(TipField& tip, TipField& link, DWORD errorCode) {
+  memset(tip, 0, sizeof(tip));
+  memset(link, 0, sizeof(link));
   ComposeErrorTip(m_liveUpdateConfig, static_cast<int>(errorCode), m_szPatchProjectName, tip, link);
 }
 
-void CUpdate::GetErrorTipWithFile(char* tip, char* link, DWORD errorCode, const wchar_t* file) {
-  if (tip == nullptr || link == nullptr) return;
-  memset(tip, 0, kTipFieldBytes);
-  memset(link, 0, kTipFieldBytes);
+void CUpdate::GetErrorTipWithFile(TipField& tip, TipField& link, DWORD errorCode, const wchar_t* file) {
+  memset(tip, 0, sizeof(tip));
+  memset(link, 0, sizeof(link));
   ComposeErrorTipWithFile(m_liveUpdateConfig, static_cast<int>(errorCode), file, tip, link);
 }
 

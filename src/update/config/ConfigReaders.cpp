@@ -3,8 +3,9 @@
 #include <cwchar>
 #include <string>
 
-#include "vexo/ComponentIds.h"
 #include "update/config/ConfigKey.h"
+#include "util/FixedBuffer.h"
+#include "vexo/ComponentIds.h"
 
 namespace Brisa {
 namespace {
@@ -33,7 +34,7 @@ const wchar_t* const kDownloadServerKeys[kDownloadServerCount] = {
 
 ConfigReaderBase::ConfigReaderBase() {
   const wchar_t* exeDir = GetExeDir();
-  if (wcslen(exeDir) < kConfigDirectoryChars) wcscpy(m_szDirectory, exeDir);
+  CopyIfFitsElseUntouched(m_szDirectory, exeDir);
   Open();
 }
 
@@ -53,8 +54,7 @@ void ConfigReaderBase::Open() {
 }
 
 void ConfigReaderBase::Retarget(const wchar_t* directory) {
-  if (directory != nullptr && directory[0] != L'\0' && wcslen(directory) < kConfigDirectoryChars)
-    wcscpy(m_szDirectory, directory);
+  if (directory != nullptr && directory[0] != L'\0') CopyIfFitsElseUntouched(m_szDirectory, directory);
   ReleaseBrisaComponent(&m_pXMLConfig);
   Open();
 }

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "gamefixer/GameFixer.h"
+#include "util/EmptyClass.h"
 #include "util/FileOperator.h"
 #include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
@@ -26,8 +27,8 @@ std::wstring AddressPath(const wchar_t* path, const PathEscapeTable& escapes) {
   std::wstring address = ReplaceSeparators(path, L'/');
   for (const auto& escape : escapes) {
     wchar_t replaced[kEscapedPathChars];
-    if (StringManipulate<GameFixer>::ReplaceAll(address.c_str(), escape.first.c_str(), escape.second.c_str(), replaced,
-                                                kEscapedPathChars) > 0)
+    if (EmptyClass::ReplaceAll(address.c_str(), escape.first.c_str(), escape.second.c_str(), replaced,
+                               kEscapedPathChars) > 0)
       address = replaced;
   }
   return address;
@@ -156,7 +157,7 @@ bool GameFixer::DownloadFile(FixDownloadTask& task) {
 DWORD GameFixer::CheckAndCreateDownloadEngine() {
   if (m_pDownloadEngine != nullptr) return 0;
   if (!CreateBrisaComponent(&m_pDownloadEngine, kQuickDLEngineId, nullptr)) return kErrorCreateDownloadEngine;
-  m_pDownloadEngine->Initialize(FileOperator<GameFixer>::GetExeDir(), 0);
+  m_pDownloadEngine->Initialize(EmptyClass::GetExeDir(), 0);
   static_cast<IEventProducer*>(m_pDownloadEngine)->AddEventSink(static_cast<IDownloadAndUpdateEvent*>(this), 0);
   if (!m_pDownloadEngine->Start()) return kErrorStartDownloadEngine;
   return 0;

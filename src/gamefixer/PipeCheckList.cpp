@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "framework/Log.h"
+#include "util/EmptyClass.h"
 #include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
 #include "util/StringManipulate.h"
@@ -106,7 +107,7 @@ void AddRecordLine(const wchar_t* line, size_t length, unsigned lineNumber, Chec
   wmemcpy(text, line, length);
   text[length] = L'\0';
   wchar_t* fields[kRecordFields] = {};
-  const int count = StringManipulate<GameFixer>::SplitText(text, L"|", fields, kRecordFields, FALSE);
+  const int count = EmptyClass::SplitText(text, L"|", fields, kRecordFields, FALSE);
   const wchar_t* path = count >= 1 ? fields[0] : L"";
   const size_t pathLength = wcslen(path);
   if (pathLength >= kCheckPathChars)

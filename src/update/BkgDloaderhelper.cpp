@@ -9,6 +9,7 @@
 
 #include "framework/Log.h"
 #include "update/BkgDownloaderControl.h"
+#include "util/EmptyClass.h"
 #include "util/ProcessHelp.h"
 #include "util/ScopedHandle.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 struct BkgDloaderLog;
 using Log = TLogHelp<BkgDloaderLog, 0>;
-using Text = StringManipulate<BkgDloaderLog>;
-using Files = FileOperator<BkgDloaderLog>;
 
 constexpr DWORD kAllAccess = 0x1F0FFF;
 constexpr size_t kTextChars = 520;
@@ -28,7 +27,7 @@ constexpr size_t kModuleChars = 260;
 // The normalised path of the process's main module; false when unreadable.
 bool ReadMainModulePath(HANDLE process, wchar_t* path, size_t capacity) {
   if (GetModuleFileNameExW(process, nullptr, path, static_cast<DWORD>(capacity)) == 0) return false;
-  return Files::NormalizePath(path, capacity) != FALSE;
+  return EmptyClass::NormalizePath(path, capacity) != FALSE;
 }
 
 // Every top-level window of the class and name, gathered before any of them
@@ -85,10 +84,10 @@ bool MutexExists() {
 }  // namespace
 
 BOOL MakeBkgDownloaderPath(const wchar_t* directory, wchar_t* output, size_t capacity) {
-  if (!Text::FormatText(output, capacity, FALSE, L"%s\\%s", directory != nullptr ? directory : L"",
+  if (!EmptyClass::FormatText(output, capacity, FALSE, L"%s\\%s", directory != nullptr ? directory : L"",
                         kBkgDownloaderProgram))
     return FALSE;
-  return Files::NormalizePath(output, capacity);
+  return EmptyClass::NormalizePath(output, capacity);
 }
 
 BOOL CloseBkgDownloader(const wchar_t* directory) {
@@ -142,7 +141,7 @@ BOOL IsProcessRunningByPath(const wchar_t* path) {
 
 HANDLE FindProcessByNormalizedPath(const wchar_t* path) {
   wchar_t fileName[kModuleChars] = {};
-  if (path == nullptr || !Files::GetFileName(path, fileName, kModuleChars)) return nullptr;
+  if (path == nullptr || !EmptyClass::GetFileName(path, fileName, kModuleChars)) return nullptr;
   ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.valid()) return nullptr;
   PROCESSENTRY32W entry;

@@ -17,8 +17,7 @@
 //   to 1.5 s per process).
 #include <windows.h>
 
-#include "util/FileOperator.h"
-#include "util/StringManipulate.h"
+#include "util/EmptyClass.h"
 
 namespace Brisa {
 
@@ -47,12 +46,12 @@ class BkgDloaderhelper {
   // "<directory text>_VEXO_BKGDLOADER" for the executable directory: every
   // separator turned into '$', only the last 30 characters of a longer text.
   static BOOL MakeBkgWindowName(wchar_t* output, size_t capacity) {
-    return detail::MakeBkgWindowName(FileOperator<C>::GetExeDir(), output, capacity);
+    return detail::MakeBkgWindowName(EmptyClass::GetExeDir(), output, capacity);
   }
   // Asks every background downloader of the executable directory to leave
   // and terminates one that stays; 1 when every termination that was needed
   // succeeded (also when none was running).
-  static BOOL CloseBkgDownloader() { return detail::CloseBkgDownloader(FileOperator<C>::GetExeDir()); }
+  static BOOL CloseBkgDownloader() { return detail::CloseBkgDownloader(EmptyClass::GetExeDir()); }
   // 1 when a process runs from the executable at `path` (full path).
   static BOOL IsProcessRunningByPath(const wchar_t* path) { return detail::IsProcessRunningByPath(path); }
   // A process whose main module is `path` (normalised: lower case,

@@ -4,13 +4,11 @@
 #include <cwchar>
 
 #include "update/BkgDownloaderControl.h"
+#include "util/EmptyClass.h"
 
 namespace Brisa {
 namespace detail {
 namespace {
-
-struct BkgDownloaderNames;
-using Text = StringManipulate<BkgDownloaderNames>;
 
 constexpr size_t kTextChars = 520;
 constexpr size_t kWindowNameTailChars = 30;
@@ -21,12 +19,12 @@ BOOL MakeBkgWindowName(const wchar_t* directory, wchar_t* output, size_t capacit
   wchar_t backslashes[kTextChars] = {};
   wchar_t text[kTextChars] = {};
   const wchar_t* source = directory != nullptr ? directory : L"";
-  Text::ReplaceAll(source, L"\\", L"$", backslashes, kTextChars);
+  EmptyClass::ReplaceAll(source, L"\\", L"$", backslashes, kTextChars);
   if (backslashes[0] == L'\0' && source[0] != L'\0') return FALSE;  // did not fit
-  Text::ReplaceAll(backslashes, L"/", L"$", text, kTextChars);
+  EmptyClass::ReplaceAll(backslashes, L"/", L"$", text, kTextChars);
   const size_t length = wcslen(text);
   const wchar_t* tail = length > kWindowNameTailChars ? text + (length - kWindowNameTailChars) : text;
-  return Text::FormatText(output, capacity, FALSE, L"%s_%s", tail, kBkgDownloaderWindowSuffix);
+  return EmptyClass::FormatText(output, capacity, FALSE, L"%s_%s", tail, kBkgDownloaderWindowSuffix);
 }
 
 }  // namespace detail

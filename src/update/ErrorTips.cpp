@@ -8,14 +8,12 @@
 #include <cwchar>
 
 #include "update/NarrowFields.h"
-#include "util/ScopedHandle.h"
 #include "util/EmptyClass.h"
 #include "util/FixedBuffer.h"
+#include "util/ScopedHandle.h"
 
 namespace Brisa {
 namespace {
-
-using Text = EmptyClass;
 
 // The three texts of a tip entry.
 struct TipTexts {
@@ -39,7 +37,7 @@ void ReadDefaultCodeTip(CLiveUpdateConfig::CAssist& config, TipTexts* texts) {
 // Every placeholder in the notice replaced under the bound rule.
 void ReplaceInNotice(wchar_t* notice, const wchar_t* placeholder, const wchar_t* value) {
   wchar_t replaced[kTipChars] = {};
-  Text::ReplaceAll(notice, placeholder, value != nullptr ? value : L"", replaced, kTipChars);
+  EmptyClass::ReplaceAll(notice, placeholder, value != nullptr ? value : L"", replaced, kTipChars);
   CopyIfFitsElseEmpty(notice, kTipChars, replaced);
 }
 
@@ -111,11 +109,11 @@ void ComposePromptText(int code, const wchar_t* baseDirectory, wchar_t* result) 
     havePath = EmptyClass::ResolvePath(L"config\\prompt.ini", path, MAX_PATH, nullptr);
   } else {
     // A base directory that does not fit, or whose ".." leave it, names no file.
-    havePath = Text::FormatText(path, MAX_PATH, FALSE, L"%s\\%s", baseDirectory, L"config\\prompt.ini") &&
+    havePath = EmptyClass::FormatText(path, MAX_PATH, FALSE, L"%s\\%s", baseDirectory, L"config\\prompt.ini") &&
                EmptyClass::NormalizePath(path, MAX_PATH);
   }
   if (havePath) EmptyClass::ReadIniString(path, section, L"text", result, kPromptTextChars);
-  if (result[0] == L'\0') Text::FormatText(result, kPromptTextChars, TRUE, L"Login error\xff1a%d", code);
+  if (result[0] == L'\0') EmptyClass::FormatText(result, kPromptTextChars, TRUE, L"Login error\xff1a%d", code);
 }
 
 BOOL SplitSystemErrorText(const wchar_t* fileText, std::wstring* file, std::wstring* systemError) {
@@ -131,25 +129,25 @@ BOOL SplitSystemErrorText(const wchar_t* fileText, std::wstring* file, std::wstr
 
 void FormatFreeDiskSpace(ULONGLONG freeBytes, wchar_t* text, size_t capacity) {
   if (freeBytes / 1048576 > 0) {
-    Text::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uM", freeBytes / 1048576);
+    EmptyClass::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uM", freeBytes / 1048576);
   } else if (freeBytes / 1024 > 0) {
-    Text::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uK", freeBytes / 1024);
+    EmptyClass::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uK", freeBytes / 1024);
   } else {
-    Text::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uB", freeBytes);
+    EmptyClass::FormatText(text, capacity, TRUE, L"Free Disk Space:%I64uB", freeBytes);
   }
 }
 
 void FormatDownloadDiagnosis(const UpdateFailureDetail& detail, const std::wstring& guid, DWORD tick,
                              wchar_t* text, size_t capacity) {
   const std::wstring downloadPart = FieldText(detail.szDownloadPart);
-  Text::FormatText(text, capacity, TRUE, L"G:%sF:%sT:%cD:%d", guid.empty() ? L"{no Guid}" : guid.c_str(),
+  EmptyClass::FormatText(text, capacity, TRUE, L"G:%sF:%sT:%cD:%d", guid.empty() ? L"{no Guid}" : guid.c_str(),
                    downloadPart.c_str(), detail.dwTFlag == 0 ? L't' : L'x', tick);
 }
 
 void FormatHostDiagnosis(const UpdateFailureDetail& detail, wchar_t* text, size_t capacity) {
   const std::wstring hostPart = FieldText(detail.szHostPart);
   const std::wstring wherePart = FieldText(detail.szWherePart);
-  Text::FormatText(text, capacity, TRUE, L"H:%sW:%sL:%dE:%d", hostPart.c_str(), wherePart.c_str(), detail.nLPart,
+  EmptyClass::FormatText(text, capacity, TRUE, L"H:%sW:%sL:%dE:%d", hostPart.c_str(), wherePart.c_str(), detail.nLPart,
                    detail.nEPart);
 }
 
@@ -167,29 +165,29 @@ void DescribeFileAccess(const wchar_t* file, wchar_t* text, size_t capacity) {
     ScopedHandle handle(
         CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) {
-      Text::FormatText(text, capacity, TRUE, L"%s;Open File Error:%lu", file, GetLastError());
+      EmptyClass::FormatText(text, capacity, TRUE, L"%s;Open File Error:%lu", file, GetLastError());
       return;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle.get(), &size)) {
-      Text::FormatText(text, capacity, TRUE, L"%s;GetFilesize Erro:%lu", file, GetLastError());
+      EmptyClass::FormatText(text, capacity, TRUE, L"%s;GetFilesize Erro:%lu", file, GetLastError());
     } else {
-      Text::FormatText(text, capacity, TRUE, L"%s;size:%I64dB", file, size.QuadPart);
+      EmptyClass::FormatText(text, capacity, TRUE, L"%s;size:%I64dB", file, size.QuadPart);
     }
     return;
   }
   switch (accessError) {
     case EACCES:
-      Text::FormatText(text, capacity, TRUE, L"%s;access deny", file);
+      EmptyClass::FormatText(text, capacity, TRUE, L"%s;access deny", file);
       break;
     case ENOENT:
-      Text::FormatText(text, capacity, TRUE, L"%s;file not exist", file);
+      EmptyClass::FormatText(text, capacity, TRUE, L"%s;file not exist", file);
       break;
     case EINVAL:
-      Text::FormatText(text, capacity, TRUE, L"%s;param error", file);
+      EmptyClass::FormatText(text, capacity, TRUE, L"%s;param error", file);
       break;
     default:
-      Text::FormatText(text, capacity, TRUE, L"%s;assess=-1", file);
+      EmptyClass::FormatText(text, capacity, TRUE, L"%s;assess=-1", file);
       break;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "update/NarrowFields.h"
+#include "util/EmptyClass.h"
 #include "util/FixedBuffer.h"
 #include "util/StringManipulate.h"
 
@@ -286,7 +287,7 @@ void UpdateProgress::AdvanceInstallShare(const VersionProgressRecord& progress, 
 void UpdateProgress::NoteVersion(const VersionProgressRecord& progress, const std::wstring& label,
                                  ProgressEventObserver& observer) {
   const std::wstring key = FieldText(progress.szVersionKey);
-  if (StringManipulate<UpdateProgress>::EqualsTrimmedNoCase(key.c_str(), g_szLastVersionKey) ||
+  if (EmptyClass::EqualsTrimmedNoCase(key.c_str(), g_szLastVersionKey) ||
       progress.ullRequiredSize == 0)
     return;
   if (m_toUpdateVersions.find(key) == m_toUpdateVersions.end()) m_toUpdateVersions.emplace(key, label);

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "util/EmptyClass.h"
 #include "util/StringManipulate.h"
 
 namespace Brisa {
@@ -81,7 +82,7 @@ int CommandLineParser::Fail(ErrorKind kind, wchar_t option, size_t argument, siz
   m_failedOption = option;
   if (!m_bErrorText) return kBadOption;
   m_szError[0] = L'\0';
-  StringManipulate<CommandLineParser>::FormatText(m_szError, 100, TRUE, L"Error in argument %d, TCHAR %d: ",
+  EmptyClass::FormatText(m_szError, 100, TRUE, L"Error in argument %d, TCHAR %d: ",
                                                   static_cast<int>(argument + 1), static_cast<int>(position));
   wchar_t reason[40];
   switch (kind) {
@@ -89,16 +90,16 @@ int CommandLineParser::Fail(ErrorKind kind, wchar_t option, size_t argument, siz
       wcscpy(reason, L": in flags\n");
       break;
     case kUnknownOption:
-      StringManipulate<CommandLineParser>::FormatText(reason, 40, TRUE, L"option not found %c\n", option);
+      EmptyClass::FormatText(reason, 40, TRUE, L"option not found %c\n", option);
       break;
     case kMissingValue:
-      StringManipulate<CommandLineParser>::FormatText(reason, 40, TRUE, L"no argument for option %c\n", option);
+      EmptyClass::FormatText(reason, 40, TRUE, L"no argument for option %c\n", option);
       break;
     default:
       wcscpy(reason, L"unknown\n");
       break;
   }
-  StringManipulate<CommandLineParser>::AppendIfFits(m_szError, 100, reason);
+  EmptyClass::AppendIfFits(m_szError, 100, reason);
   return kBadOption;
 }
 

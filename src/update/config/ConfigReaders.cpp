@@ -4,6 +4,7 @@
 #include <string>
 
 #include "update/config/ConfigKey.h"
+#include "util/EmptyClass.h"
 #include "util/FixedBuffer.h"
 #include "vexo/ComponentIds.h"
 
@@ -19,7 +20,7 @@ constexpr size_t kTaskTextChars = 260;
 
 // "%s\ErrorTips[ErrorCode=%d]\%s" of UpdateConfig, the code and the key.
 BOOL ErrorTipPath(wchar_t* path, int errorCode, const wchar_t* key) {
-  return StringManipulate<ConfigReaderBase>::FormatText(
+  return EmptyClass::FormatText(
       path, kValuePathChars, FALSE, L"%s\\ErrorTips[ErrorCode=%d]\\%s", kUpdateConfigRoot, errorCode, key);
 }
 

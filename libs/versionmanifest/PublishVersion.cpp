@@ -11,8 +11,8 @@
 #include "Publish.h"
 #include "ServerFolder.h"
 #include "Staging.h"
-#include "gamefixer/SafePath.h"
 #include "util/LinkSafety.h"
+#include "util/SafePath.h"
 #include "util/ScopedHandle.h"
 #include "util/WholeFile.h"
 

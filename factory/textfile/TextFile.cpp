@@ -59,6 +59,21 @@ void DecodeUtf16(const char* data, size_t size, bool bigEndian, std::wstring* te
   }
 }
 
+// Text that is all ASCII (as check lists are) reads the same in UTF-8 and
+// in every ANSI code page: widened directly, many times faster than the
+// general conversion.
+bool WidenAscii(const char* data, size_t size, std::wstring* text) {
+  text->resize(size);
+  wchar_t* out = &(*text)[0];
+  unsigned char high = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    high |= c;
+    out[i] = c;
+  }
+  return high < 0x80;
+}
+
 void Decode(const std::string& bytes, std::wstring* text) {
   const char* data = bytes.data();
   const size_t size = bytes.size();
@@ -68,6 +83,7 @@ void Decode(const std::string& bytes, std::wstring* text) {
     DecodeUtf16(data + 2, size - 2, false, text);
   } else if (size >= 2 && memcmp(data, "\xFE\xFF", 2) == 0) {
     DecodeUtf16(data + 2, size - 2, true, text);
+  } else if (WidenAscii(data, size, text)) {
   } else if (!DecodeMultiByte(CP_UTF8, MB_ERR_INVALID_CHARS, data, size, text)) {
     DecodeMultiByte(CP_ACP, 0, data, size, text);
   }
@@ -101,8 +117,9 @@ class TextFile final : public TStandIn<Brisa::ITextFile> {
 
   BOOL ReadLine(wchar_t* buffer, DWORD capacity, DWORD* lineInfo) override {
     if (!m_open || m_next >= m_text.size() || buffer == nullptr || capacity == 0) return FALSE;
-    size_t end = m_text.find_first_of(L"\r\n", m_next);
-    if (end == std::wstring::npos) end = m_text.size();
+    const wchar_t* text = m_text.data();
+    size_t end = m_next;
+    while (end < m_text.size() && text[end] != L'\n' && text[end] != L'\r') ++end;
     const size_t length = end - m_next;
     const size_t copied = length < capacity - 1 ? length : capacity - 1;
     wmemcpy(buffer, m_text.data() + m_next, copied);

@@ -1,5 +1,6 @@
 #include "gamefixer/ParseList.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "gamefixer/CheckList.h"
@@ -47,7 +48,7 @@ bool CParseList::ReadLine(wchar_t* line, bool& cut) {
   if (!m_textFile->ReadLine(line, kLineChars, &lengthInFile)) return false;
   line[kLineChars - 1] = L'\0';
   // A line that fills the buffer and was longer in the file has been cut.
-  cut = wcslen(line) >= kLineChars - 1 && lengthInFile > kLineChars - 1;
+  cut = lengthInFile > kLineChars - 1 && wcslen(line) >= kLineChars - 1;
   TrimSpaces(line, line, kLineChars);
   return true;
 }
@@ -106,6 +107,7 @@ void CParseList::ParseCheckList(const wchar_t* folder, const wchar_t* fileName, 
     haveLine = ReadLine(line, cut);
   }
 
+  m_fileTable.Sort();
   LogTrace(L"[CParseList::ParseCheckList] over to parse file");
   m_textFile->Close();
   PostCheckListEnd(progressWindow);
@@ -120,27 +122,120 @@ void CParseList::StoreFileEntry(wchar_t* line, DWORD entriesBefore, HWND progres
   const int wordCount = SplitText(pieces[1], L" ", words, 12, FALSE);
   if (wordCount == 0) return;  // no digest text
 
-  CheckListFileEntry entry;
   ToLowerAscii(words[0]);
-  entry.szMd5 = words[0];
-  entry.dwSize = wordCount >= 2 ? ParseListNumber(words[1]) : 0;
-  entry.dwFlag = wordCount >= 3 ? ParseListNumber(words[2]) : 0;
-  // One search serves both the replacement of a repeated path and the
-  // insertion of a new one.
-  std::wstring path(pieces[0]);
-  auto stored = m_fileTable.lower_bound(path);
-  if (stored != m_fileTable.end() && stored->first == path) {
-    stored->second = std::move(entry);
-  } else if (m_fileTable.size() >= kMaxCheckListRecords) {
-    // A list this long is refused whole by its user; reading on would only
-    // hold more of it.
+  const DWORD size = wordCount >= 2 ? ParseListNumber(words[1]) : 0;
+  const DWORD flag = wordCount >= 3 ? ParseListNumber(words[2]) : 0;
+  // At the bound the repeated paths are merged (they count once), and only
+  // a line for a path already held may follow: a list this long is refused
+  // whole by its user, and reading on would only hold more of it.
+  if (m_fileTable.size() >= kMaxCheckListRecords) m_fileTable.Sort();
+  if (m_fileTable.size() < kMaxCheckListRecords) {
+    m_fileTable.Add(pieces[0], words[0], size, flag);
+  } else if (!m_fileTable.Replace(pieces[0], words[0], size, flag)) {
     m_bTooLarge = true;
     m_bExit = TRUE;
     return;
-  } else {
-    m_fileTable.emplace_hint(stored, std::move(path), std::move(entry));
   }
   if (entriesBefore % 10 == 0) PostCheckListProgress(progressWindow, pieces[0]);
+}
+
+CheckListFileTable& CheckListFileTable::operator=(const CheckListFileTable& other) {
+  if (this == &other) return *this;
+  clear();
+  for (const Record& record : other.m_records)
+    Add(PathOf(record), {record.md5, record.md5Chars}, record.size, record.flag);
+  m_sorted = other.m_sorted;
+  return *this;
+}
+
+void CheckListFileTable::swap(CheckListFileTable& other) noexcept {
+  m_records.swap(other.m_records);
+  m_blocks.swap(other.m_blocks);
+  std::swap(m_lastBlockUsed, other.m_lastBlockUsed);
+  std::swap(m_sorted, other.m_sorted);
+}
+
+void CheckListFileTable::clear() {
+  m_records.clear();
+  m_blocks.clear();
+  m_lastBlockUsed = kBlockChars;
+  m_sorted = true;
+}
+
+CheckListFileTable::value_type CheckListFileTable::operator[](size_t index) const {
+  const Record& record = m_records[index];
+  return {PathOf(record), CheckListFileEntry{{record.md5, record.md5Chars}, record.size, record.flag}};
+}
+
+// Each text is stored with a terminating NUL, so that it can be handed on
+// as a C string too. A line is far shorter than a block.
+const wchar_t* CheckListFileTable::Store(std::wstring_view text) {
+  const size_t chars = text.size() + 1;
+  if (m_lastBlockUsed + chars > kBlockChars) {
+    m_blocks.push_back(std::make_unique<wchar_t[]>(std::max(kBlockChars, chars)));
+    m_lastBlockUsed = 0;
+  }
+  wchar_t* stored = m_blocks.back().get() + m_lastBlockUsed;
+  wmemcpy(stored, text.data(), text.size());
+  stored[text.size()] = L'\0';
+  m_lastBlockUsed += chars;
+  return stored;
+}
+
+void CheckListFileTable::Add(std::wstring_view path, std::wstring_view md5, DWORD size, DWORD flag) {
+  const wchar_t* storedPath = Store(path);
+  const wchar_t* storedMd5 = Store(md5);
+  m_records.push_back({storedPath, storedMd5, static_cast<WORD>(path.size()), static_cast<WORD>(md5.size()), size,
+                       flag, 0});
+  m_sorted = m_records.size() < 2 || (m_sorted && PathLess(m_records[m_records.size() - 2], m_records.back()));
+}
+
+// Code-unit order, compared in place (a call to the C runtime's wmemcmp for
+// every comparison was a good part of the sort).
+bool CheckListFileTable::PathLess(const Record& a, const Record& b) {
+  const WORD common = a.pathChars < b.pathChars ? a.pathChars : b.pathChars;
+  for (WORD i = 0; i < common; ++i)
+    if (a.path[i] != b.path[i]) return a.path[i] < b.path[i];
+  return a.pathChars < b.pathChars;
+}
+
+void CheckListFileTable::Sort() {
+  if (m_sorted) return;
+  m_sorted = true;
+  // Paths of a list share a long beginning ("data\\..."): the four code
+  // units after the part all of them share decide most comparisons as one
+  // integer, and only equal keys compare the texts.
+  size_t shared = m_records.empty() ? 0 : m_records[0].pathChars;
+  for (const Record& record : m_records) {
+    size_t same = 0;
+    while (same < shared && same < record.pathChars && record.path[same] == m_records[0].path[same]) ++same;
+    shared = same;
+  }
+  for (Record& record : m_records) {
+    record.key = 0;
+    for (size_t i = shared; i < shared + 4; ++i)
+      record.key = (record.key << 16) | (i < record.pathChars ? record.path[i] : 0);
+  }
+  std::stable_sort(m_records.begin(), m_records.end(),
+                   [](const Record& a, const Record& b) { return a.key != b.key ? a.key < b.key : PathLess(a, b); });
+  // Of equal paths (now side by side, in the order they were added) the last stays.
+  size_t kept = 0;
+  for (size_t i = 0; i < m_records.size(); ++i) {
+    if (i + 1 < m_records.size() && PathOf(m_records[i + 1]) == PathOf(m_records[i])) continue;
+    m_records[kept++] = m_records[i];
+  }
+  m_records.resize(kept);
+}
+
+bool CheckListFileTable::Replace(std::wstring_view path, std::wstring_view md5, DWORD size, DWORD flag) {
+  auto held = std::lower_bound(m_records.begin(), m_records.end(), path,
+                               [](const Record& record, std::wstring_view key) { return PathOf(record) < key; });
+  if (held == m_records.end() || PathOf(*held) != path) return false;
+  held->md5 = Store(md5);
+  held->md5Chars = static_cast<WORD>(md5.size());
+  held->size = size;
+  held->flag = flag;
+  return true;
 }
 
 BOOL CParseList::ReadSubList(wchar_t* line, DWORD capacity, SubListStore store) {

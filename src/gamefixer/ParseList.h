@@ -8,7 +8,11 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/BrisaPtr.h"
 #include "framework/Log.h"
@@ -18,8 +22,10 @@
 
 namespace Brisa {
 
+// One entry of the file table. The texts point into the table's own
+// storage and stay valid while the table lives (and is not cleared).
 struct CheckListFileEntry {
-  std::wstring szMd5;  // lower-cased A-Z
+  std::wstring_view szMd5;  // lower-cased A-Z
   DWORD dwSize;
   DWORD dwFlag;  // becomes CheckFileInfo::dwSizeOnly
 };
@@ -41,7 +47,73 @@ struct CheckListChunkEntry {
   DWORD dwReserved;
 };
 
-using CheckListFileTable = std::map<std::wstring, CheckListFileEntry>;
+// The file table: one entry per path, ordered by path (UTF-16 code units,
+// case-sensitive). A list has hundreds of thousands of lines, so the texts
+// are kept in large blocks beside a small record per path rather than in a
+// tree node and two strings each (whose allocations and scattered
+// comparisons were most of the time a read took): lines are added in file
+// order and the table is sorted once, when the read ends.
+class CheckListFileTable {
+ public:
+  using value_type = std::pair<std::wstring_view, CheckListFileEntry>;
+  class const_iterator {
+   public:
+    const_iterator(const CheckListFileTable* table, size_t index) : m_table(table), m_index(index) {}
+    value_type operator*() const { return (*m_table)[m_index]; }
+    const_iterator& operator++() {
+      ++m_index;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
+
+   private:
+    const CheckListFileTable* m_table;
+    size_t m_index;
+  };
+
+  CheckListFileTable() = default;
+  CheckListFileTable(const CheckListFileTable& other) { *this = other; }
+  CheckListFileTable& operator=(const CheckListFileTable& other);
+  CheckListFileTable(CheckListFileTable&&) noexcept = default;
+  CheckListFileTable& operator=(CheckListFileTable&&) noexcept = default;
+  void swap(CheckListFileTable& other) noexcept;
+
+  size_t size() const { return m_records.size(); }
+  bool empty() const { return m_records.empty(); }
+  void clear();
+  value_type operator[](size_t index) const;
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+
+  // Adds a line's entry (the texts are copied); the order is restored by Sort.
+  void Add(std::wstring_view path, std::wstring_view md5, DWORD size, DWORD flag);
+  // Orders the entries by path; of a path added more than once the last stays.
+  void Sort();
+  // With the table sorted: replaces the entry of `path` and answers true,
+  // or answers false when the table holds no such path.
+  bool Replace(std::wstring_view path, std::wstring_view md5, DWORD size, DWORD flag);
+
+ private:
+  struct Record {
+    const wchar_t* path;
+    const wchar_t* md5;
+    WORD pathChars;
+    WORD md5Chars;
+    DWORD size;
+    DWORD flag;
+    unsigned long long key;  // the sort's: four code units of the path
+  };
+  static constexpr size_t kBlockChars = 512 * 1024;
+
+  const wchar_t* Store(std::wstring_view text);
+  static std::wstring_view PathOf(const Record& record) { return {record.path, record.pathChars}; }
+  static bool PathLess(const Record& a, const Record& b);
+
+  std::vector<Record> m_records;
+  std::vector<std::unique_ptr<wchar_t[]>> m_blocks;
+  size_t m_lastBlockUsed = kBlockChars;
+  bool m_sorted = true;
+};
 
 class CParseList : public FileOperator<CParseList>,
                    public StringManipulate<CParseList>,
@@ -94,7 +166,7 @@ class CParseList : public FileOperator<CParseList>,
   std::multimap<std::wstring, CheckListChunkEntry> m_chunkTable;
   std::map<std::wstring, CheckListVfsEntry> m_vfsTable;
   std::map<std::wstring, DWORD> m_vfsTypeTable;
-  CheckListFileTable m_fileTable;
+  CheckListFileTable m_fileTable;  // in file order while reading, sorted at the end
   DWORD m_dwRefusedEntries = 0;
   bool m_bTooLarge = false;
   DWORD m_dwSubListType = 0;  // type code of the VFS sub-list being read

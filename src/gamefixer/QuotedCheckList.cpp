@@ -86,7 +86,7 @@ void ReadQuotedSection(const std::wstring& checkListFile, CheckFileList& list, c
   }
   if (list.size() + table.size() + refused > kMaxCheckListRecords) throw CheckListTooLarge();
   for (const auto& item : table)
-    list.Add(item.first.c_str(), item.first.size(), item.second.szMd5.c_str(), item.second.szMd5.size(),
+    list.Add(item.first.data(), item.first.size(), item.second.szMd5.data(), item.second.szMd5.size(),
              item.second.dwSize, item.second.dwFlag != 0 ? 1 : 0);
   list.AddEmpty(refused);
   if (whiteList != nullptr) DropWhiteListed(list, *whiteList);

@@ -129,7 +129,7 @@ void FreshUI::DownloadStaleFiles(const std::wstring& listPath, const std::wstrin
   const std::wstring newFolder = NewFolder();
   std::list<FreshTaskRecord> queued;
   for (const auto& entry : table) {
-    const std::wstring& path = entry.first;
+    const std::wstring path(entry.first);
     if (!IsSafeRelativePath(path)) {
       Log::LogError(L"[Update][FreshUI::DownloadStaleFiles] unsafe path refused: %s", path.c_str());
       NotifyFreshDone(FALSE);
@@ -137,7 +137,7 @@ void FreshUI::DownloadStaleFiles(const std::wstring& listPath, const std::wstrin
     }
     const std::wstring localPart = ReplaceSeparators(path, L'\\');
     const std::wstring installed = JoinPath(installRoot, localPart, L'\\');
-    const wchar_t* digest = entry.second.szMd5.c_str();
+    const wchar_t* digest = entry.second.szMd5.data();  // the table's texts end with a NUL
     if (PathExists(installed) && VerifyFileMd5(installed.c_str(), digest)) continue;
 
     FreshTaskRecord record = {};

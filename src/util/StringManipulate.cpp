@@ -64,7 +64,7 @@ int TrimSpaces(const wchar_t* text, wchar_t* output, size_t capacity) {
     output[0] = L'\0';
     return 0;
   }
-  wmemmove(output, range.begin, range.length);
+  if (range.begin != output) wmemmove(output, range.begin, range.length);  // in place: nothing to move
   output[range.length] = L'\0';
   return static_cast<int>(range.length);
 }

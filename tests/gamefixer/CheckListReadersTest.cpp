@@ -183,6 +183,36 @@ TEST(QuotedCheckList, SectionRulesAndLineShapes) {
   EXPECT_THAT(Rows(r.key), ElementsAre(Row{L"k.txt", L"cc", 3, 0}));
 }
 
+// The reader's file table: code-unit order (case-sensitive, a shorter path
+// before the longer one it begins), and of a path added more than once the
+// last entry, whether the paths come sorted or not; copies stand alone.
+TEST(QuotedCheckList, FileTableOrderAndRepeatedPaths) {
+  const std::vector<std::wstring> paths = {L"data\\b", L"data\\B", L"data\\a\\x", L"data\\a",
+                                           L"data\\abcdefgh2", L"data\\abcdefgh1", L"data\\b"};
+  CheckListFileTable table;
+  for (size_t i = 0; i < paths.size(); ++i)
+    table.Add(paths[i], L"m" + std::to_wstring(i), static_cast<DWORD>(i), 0);
+  table.Sort();
+  CheckListFileTable copy(table);
+  table.clear();
+  std::vector<std::pair<std::wstring, std::wstring>> got;
+  for (const auto& item : copy) got.emplace_back(std::wstring(item.first), std::wstring(item.second.szMd5));
+  EXPECT_THAT(got, ElementsAre(Pair(L"data\\B", L"m1"), Pair(L"data\\a", L"m3"), Pair(L"data\\a\\x", L"m2"),
+                               Pair(L"data\\abcdefgh1", L"m5"), Pair(L"data\\abcdefgh2", L"m4"),
+                               Pair(L"data\\b", L"m6")));
+  EXPECT_EQ(copy[5].second.dwSize, 6u);
+  EXPECT_TRUE(copy.Replace(L"data\\a", L"new", 9, 1));
+  EXPECT_FALSE(copy.Replace(L"data\\c", L"new", 9, 1));
+  EXPECT_EQ(std::wstring(copy[1].second.szMd5.data()), L"new") << "the text ends with a NUL";
+  EXPECT_EQ(copy[1].second.dwFlag, 1u);
+
+  CheckListFileTable sorted;
+  for (const wchar_t* path : {L"a", L"b", L"b", L"c"}) sorted.Add(path, path, 0, 0);
+  sorted.Sort();
+  ASSERT_EQ(sorted.size(), 3u);
+  EXPECT_EQ(sorted[2].first, L"c");
+}
+
 TEST(QuotedCheckList, ZipFileExtensionLeavesBothListsEmpty) {
   TempDirectory folder;
   std::string text = kQuotedExample;

@@ -10,6 +10,7 @@
 #include "HttpClient.h"
 #include "InstalledVersion.h"
 #include "Staging.h"
+#include "ManifestTrust.h"
 #include "core/FactoryLog.h"
 #include "framework/PostedPayload.h"
 #include "util/LinkSafety.h"
@@ -218,16 +219,14 @@ class UpdateRun {
     return L"http://" + m_settings.serverHost + L":" + std::to_wstring(m_settings.serverPort) + path;
   }
 
-  bool ReadManifest() {
-    const std::wstring url = Url(ManifestAddressPath(m_settings.basePath));
+  // A small file from the version server, tried again on transient faults.
+  VexoHttp::DownloadResult FetchSmall(const std::wstring& url, size_t maxBytes, std::string& body, int& attempts) {
     VexoHttp::DownloadResult result;
-    std::string body;
-    int attempts = 0;
+    attempts = 0;
     DWORD pause = m_settings.retry.firstPauseMs;
     for (;;) {
       ++attempts;
-      result = VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), kMaxManifestBytes, &body,
-                                       m_control->BeginTransfer());
+      result = VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), maxBytes, &body, m_control->BeginTransfer());
       if (result.error == VexoHttp::kHttpOk || Stopped()) break;
       if (!IsRetryable(result.error) || result.error == VexoHttp::kHttpErrorTooLarge ||
           attempts > static_cast<int>(m_settings.retry.retries))
@@ -235,6 +234,20 @@ class UpdateRun {
       if (!m_control->Pause(pause)) break;
       pause *= 2;
     }
+    return result;
+  }
+
+  bool ReadManifest() {
+    TrustSettings trust;
+    std::wstring error;
+    if (!LoadTrustSettings(m_settings.gameDir, trust, error)) {
+      Fail(kUpdaterNotSigned, std::wstring(), L"the launcher's trusted keys cannot be used: " + error);
+      return false;
+    }
+    const std::wstring url = Url(ManifestAddressPath(m_settings.basePath));
+    std::string body;
+    int attempts = 0;
+    VexoHttp::DownloadResult result = FetchSmall(url, kMaxManifestBytes, body, attempts);
     if (Stopped()) return false;
     if (result.error != VexoHttp::kHttpOk) {
       Fail(kUpdaterManifestDownloadFailed, url,
@@ -242,11 +255,40 @@ class UpdateRun {
            Detail(url, result, L"manifest", attempts));
       return false;
     }
-    std::wstring error;
-    if (!ParseManifest(std::vector<BYTE>(body.begin(), body.end()), m_manifest, error)) {
-      Fail(kUpdaterManifestInvalid, std::wstring(), L"the version list is refused: " + error);
-      return false;
+    std::string signature;
+    if (trust.configured) {
+      const std::wstring signatureUrl = url + L".sig";
+      result = FetchSmall(signatureUrl, kMaxSignatureFileBytes, signature, attempts);
+      if (Stopped()) return false;
+      if (result.error != VexoHttp::kHttpOk && result.error != 404) {
+        Fail(kUpdaterManifestDownloadFailed, signatureUrl,
+             L"the version list's signature cannot be downloaded: " +
+                 std::wstring(VexoHttp::DescribeError(result.error)),
+             Detail(signatureUrl, result, L"manifest signature", attempts));
+        return false;
+      }
+      if (result.error != VexoHttp::kHttpOk) signature.clear();  // not there: refused as unsigned below
+    } else {
+      FactoryLog(kFactoryLogError, L"[VersionUpdater] no trusted key is configured (%s\\config\\%s): the version "
+                 L"list is used without a signature check", m_settings.gameDir.c_str(), kTrustedKeysFileName);
     }
+    switch (AcceptManifest(body, signature, trust, UtcTimeText(), m_manifest, error)) {
+      case ManifestVerdict::kAccepted:
+        break;
+      case ManifestVerdict::kMalformed:
+        Fail(kUpdaterManifestInvalid, std::wstring(), L"the version list is refused: " + error);
+        return false;
+      case ManifestVerdict::kNotSigned:
+        Fail(kUpdaterNotSigned, url, L"the version list is not signed by a trusted key: " + error);
+        return false;
+      case ManifestVerdict::kRollback:
+      case ManifestVerdict::kExpired:
+        Fail(kUpdaterStaleManifest, url, L"the version list is refused: " + error);
+        return false;
+    }
+    if (trust.configured && !RecordAcceptedManifest(m_settings.gameDir, m_manifest))
+      FactoryLog(kFactoryLogError, L"[VersionUpdater] the accepted version list's date cannot be kept (error %lu)",
+                 GetLastError());
     return true;
   }
 

@@ -38,6 +38,13 @@ enum : DWORD {
   kUpdaterStopped = 0x2C000401,       // Command23 ended the run
   kUpdaterNoServer = 0x2C000402,      // no usable connection settings entry was given
   kUpdaterNoGameFolder = 0x2C000403,  // Initialize gave no game folder
+  // Trusted keys are configured and the version list is not signed by one of
+  // them (no signature, another key, changed after signing, no file hashes),
+  // or the keys file cannot be used. File text: the list's address.
+  kUpdaterNotSigned = 0x2C000404,
+  // A validly signed version list older than one accepted before, or past its
+  // expiry (an old list replayed). File text: the list's address.
+  kUpdaterStaleManifest = 0x2C000405,
 };
 
 }  // namespace BrisaFactory

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Signing.h"
 #include "util/ScopedHandle.h"
 
 namespace VexoManifest {
@@ -114,7 +115,10 @@ bool FileMatches(const std::wstring& path, const FileEntry& entry, const std::at
   const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   if (size != entry.size) return false;
   std::wstring md5;
-  return FileMd5(path, md5, stop) && md5 == entry.md5;
+  if (entry.sha256.empty()) return FileMd5(path, md5, stop) && md5 == entry.md5;
+  // A signed manifest's SHA-256 decides too: MD5 alone can be forged.
+  std::wstring sha256;
+  return FileDigests(path, &md5, &sha256, stop) && md5 == entry.md5 && sha256 == entry.sha256;
 }
 
 bool DownloadMatches(VexoHttp::BodyMd5& md5, ULONGLONG bytes, const std::wstring& path, const FileEntry& entry,

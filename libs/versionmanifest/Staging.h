@@ -10,7 +10,8 @@
 //   <game>\ClientBack\<path>                          launcher files waiting for
 //                                                     the self-update assistant
 //
-// A staged file counts only once its size and MD5 match the manifest
+// A staged file counts only once its size and MD5 (and the SHA-256 of a signed
+// manifest) match the manifest
 // (IsStagedFileVerified); anything else in the folder is a leftover that a
 // download may resume or overwrite. Every path function answers "" when the
 // result would not fit MAX_PATH, so no caller works on a cut path.
@@ -45,7 +46,8 @@ std::wstring InstalledFilePath(const std::wstring& gameDir, const std::wstring& 
 // file cannot be read or `stop` became true meanwhile.
 bool FileMd5(const std::wstring& path, std::wstring& hex, const std::atomic<bool>* stop = nullptr);
 
-// True when the file at `path` has exactly the entry's size and MD5.
+// True when the file at `path` has exactly the entry's size and MD5 (and its
+// SHA-256, when the entry carries one).
 bool FileMatches(const std::wstring& path, const FileEntry& entry, const std::atomic<bool>* stop = nullptr);
 
 // Whether a download that ended well brought the entry: the bytes it holds

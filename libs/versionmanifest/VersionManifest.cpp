@@ -52,6 +52,13 @@ bool IsMd5Text(const std::wstring& text) {
   return true;
 }
 
+bool IsSha256Text(const std::wstring& text) {
+  if (text.size() != 64) return false;
+  for (wchar_t c : text)
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'))) return false;
+  return true;
+}
+
 std::wstring Lowercase(std::wstring text) {
   for (wchar_t& c : text)
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
@@ -98,9 +105,10 @@ class Reader {
   }
 
   bool File(const Element& element, FileEntry& entry, const std::wstring& where) {
-    std::wstring path, size, md5;
+    std::wstring path, size, md5, sha256;
     if (!Text(element, L"path", kMaxRelativePathChars, true, path, where) ||
-        !Text(element, L"size", 20, true, size, where) || !Text(element, L"md5", 32, true, md5, where))
+        !Text(element, L"size", 20, true, size, where) || !Text(element, L"md5", 32, true, md5, where) ||
+        !Text(element, L"sha256", 64, false, sha256, where))
       return false;
     path = Backslashes(path);
     if (!Brisa::IsSafeRelativePath(path) || path.back() == L'\\')
@@ -108,8 +116,11 @@ class Reader {
     if (EndsWithNoCase(path, kPartSuffix)) return Fail(where, L"path \"" + path + L"\" ends like a partial download");
     if (!ParseUnsigned(size, kMaxFileBytes, entry.size)) return Fail(where, L"size \"" + size + L"\" is not a byte count");
     if (!IsMd5Text(md5)) return Fail(where, L"md5 \"" + md5 + L"\" is not 32 hex digits");
+    if (!sha256.empty() && !IsSha256Text(sha256))
+      return Fail(where, L"sha256 \"" + sha256 + L"\" is not 64 hex digits");
     entry.path = path;
     entry.md5 = Lowercase(md5);
+    entry.sha256 = Lowercase(sha256);
     return true;
   }
 
@@ -201,6 +212,13 @@ class Reader {
     if (!Text(root, L"format", 10, false, format, L"manifest")) return false;
     if (!format.empty() && format != L"1") return Fail(L"manifest", L"format \"" + format + L"\" is not supported");
     if (!Text(root, L"product", kMaxProductChars, false, manifest.product, L"manifest")) return false;
+    if (!Text(root, L"signed", 20, false, manifest.signedAt, L"manifest") ||
+        !Text(root, L"expires", 20, false, manifest.expires, L"manifest"))
+      return false;
+    if (!manifest.signedAt.empty() && !IsUtcTimeText(manifest.signedAt))
+      return Fail(L"manifest", L"signed \"" + manifest.signedAt + L"\" is not a UTC time (YYYY-MM-DDTHH:MM:SSZ)");
+    if (!manifest.expires.empty() && !IsUtcTimeText(manifest.expires))
+      return Fail(L"manifest", L"expires \"" + manifest.expires + L"\" is not a UTC time (YYYY-MM-DDTHH:MM:SSZ)");
     std::set<std::wstring> keys;
     for (size_t child : root.children) {
       const Element& element = m_tree.At(child);
@@ -244,7 +262,9 @@ void WriteFiles(std::string& out, const char* element, const std::vector<FileEnt
     out += "    <";
     out += element;
     out += " path=\"" + EscapeXml(file.path) + "\" size=\"" + std::to_string(file.size) + "\" md5=\"" +
-           EscapeXml(file.md5) + "\"/>\n";
+           EscapeXml(file.md5) + "\"";
+    if (!file.sha256.empty()) out += " sha256=\"" + EscapeXml(file.sha256) + "\"";
+    out += "/>\n";
   }
 }
 
@@ -349,9 +369,24 @@ bool ParseManifest(const std::vector<BYTE>& bytes, Manifest& manifest, std::wstr
   return true;
 }
 
+bool IsUtcTimeText(const std::wstring& text) {
+  // YYYY-MM-DDTHH:MM:SSZ, with month, day, hour, minute and second in range.
+  static const wchar_t kShape[] = L"dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != 20) return false;
+  for (size_t i = 0; i < 20; ++i) {
+    if (kShape[i] == L'd' ? !(text[i] >= L'0' && text[i] <= L'9') : text[i] != kShape[i]) return false;
+  }
+  auto number = [&](size_t at) { return (text[at] - L'0') * 10 + (text[at + 1] - L'0'); };
+  return number(5) >= 1 && number(5) <= 12 && number(8) >= 1 && number(8) <= 31 && number(11) <= 23 &&
+         number(14) <= 59 && number(17) <= 59;
+}
+
 std::string WriteManifest(const Manifest& manifest) {
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<VersionManifest format=\"1\" product=\"" +
-                    EscapeXml(manifest.product) + "\">\n";
+                    EscapeXml(manifest.product) + "\"";
+  if (!manifest.signedAt.empty()) out += " signed=\"" + EscapeXml(manifest.signedAt) + "\"";
+  if (!manifest.expires.empty()) out += " expires=\"" + EscapeXml(manifest.expires) + "\"";
+  out += ">\n";
   for (const Version& version : manifest.versions) {
     out += "  <Version key=\"" + EscapeXml(version.key) + "\" label=\"" + EscapeXml(version.label) + "\">\n";
     WriteFiles(out, "File", version.files);

@@ -3,9 +3,9 @@
 // server publishes it, read with XmlLite (through the XML configuration
 // format's reader) and written back for servers, demos and benchmarks.
 //
-//   <VersionManifest format="1" product="Sample Game">
+//   <VersionManifest format="1" product="Sample Game" signed="2027-01-02T20:00:00Z" expires="2027-04-02T20:00:00Z">
 //     <Version key="1.1" label="Version 1.1">
-//       <File path="data\world.pak" size="1048576" md5="0123456789abcdef0123456789abcdef"/>
+//       <File path="data\world.pak" size="1048576" md5="0123456789abcdef0123456789abcdef" sha256="..."/>
 //       <LauncherFile path="launcher.exe" size="..." md5="..."/>
 //       <Plugin path="plugins\voice.dll" size="..." md5="..."/>
 //       <BackgroundFile path="data\music.pak" size="..." md5="..."/>
@@ -44,6 +44,7 @@ struct FileEntry {
   std::wstring path;             // relative to the game folder, backslashes
   unsigned long long size = 0;   // bytes
   std::wstring md5;              // 32 lowercase hex digits
+  std::wstring sha256;           // 64 lowercase hex digits; empty in unsigned manifests
 };
 
 // One row of the configuration data: the value ids 1001 (version key),
@@ -81,8 +82,15 @@ struct Version {
 
 struct Manifest {
   std::wstring product;  // the game's name, for texts
+  // When the publisher signed it and until when it may be used, UTC as
+  // "YYYY-MM-DDTHH:MM:SSZ" (so that they compare as text); empty when absent.
+  std::wstring signedAt;
+  std::wstring expires;
   std::vector<Version> versions;
 };
+
+// True for a UTC time written as "YYYY-MM-DDTHH:MM:SSZ".
+bool IsUtcTimeText(const std::wstring& text);
 
 // Parses a manifest (UTF-8 or UTF-16 XML). On failure `manifest` is empty and
 // `error` says what and where.

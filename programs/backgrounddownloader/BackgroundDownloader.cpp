@@ -29,7 +29,8 @@
 //
 // Exit codes: 0 done or left on request; 1 bad arguments; 2 already running;
 // 3 the manifest or the installed version cannot be read; 4 some files could
-// not be staged.
+// not be staged; 5 the manifest is refused by the launcher's trusted keys (not
+// signed by one of them, older than one accepted before, or expired).
 #include <windows.h>
 
 #include <objbase.h>
@@ -45,6 +46,7 @@
 #include "HttpClient.h"
 #include "InstalledVersion.h"
 #include "Staging.h"
+#include "ManifestTrust.h"
 #include "VersionManifest.h"
 #include "update/BkgDownloaderControl.h"
 #include "util/ScopedHandle.h"
@@ -64,7 +66,14 @@ struct Options {
   bool noWindow = false;
 };
 
-enum ExitCode : int { kExitOk = 0, kExitUsage = 1, kExitRunning = 2, kExitNoManifest = 3, kExitIncomplete = 4 };
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitUsage = 1,
+  kExitRunning = 2,
+  kExitNoManifest = 3,
+  kExitIncomplete = 4,
+  kExitUntrusted = 5,
+};
 
 std::atomic<bool> g_stop{false};
 DWORD g_mainThreadId = 0;
@@ -201,6 +210,43 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
   return true;
 }
 
+// The version list, accepted as the version updater accepts it (signature by a
+// trusted key, not older than the last one accepted, not expired).
+bool FetchAcceptedManifest(const std::wstring& url, const std::wstring& gameDir, VexoManifest::Manifest& manifest,
+                           int& exitCode) {
+  VexoManifest::TrustSettings trust;
+  std::wstring error;
+  if (!VexoManifest::LoadTrustSettings(gameDir, trust, error)) {
+    Log(L"trusted keys: %ls", error.c_str());
+    exitCode = kExitUntrusted;
+    return false;
+  }
+  std::string body, signature;
+  VexoHttp::DownloadResult fetched =
+      VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), VexoManifest::kMaxManifestBytes, &body, &g_stop);
+  if (fetched.error == VexoHttp::kHttpOk && trust.configured) {
+    fetched = VexoHttp::FetchToMemory(url + L".sig", VexoHttp::DownloadLimits(), VexoManifest::kMaxSignatureFileBytes,
+                                      &signature, &g_stop);
+    if (fetched.error == 404) fetched.error = VexoHttp::kHttpOk;  // refused as unsigned below
+  } else if (!trust.configured) {
+    Log(L"warning: no trusted key is configured; the version list is used without a signature check");
+  }
+  if (fetched.error != VexoHttp::kHttpOk) {
+    Log(L"manifest: %ls", VexoHttp::DescribeError(fetched.error));
+    exitCode = g_stop ? kExitOk : kExitNoManifest;
+    return false;
+  }
+  const VexoManifest::ManifestVerdict verdict =
+      VexoManifest::AcceptManifest(body, signature, trust, VexoManifest::UtcTimeText(), manifest, error);
+  if (verdict != VexoManifest::ManifestVerdict::kAccepted) {
+    Log(L"manifest: %ls", error.c_str());
+    exitCode = verdict == VexoManifest::ManifestVerdict::kMalformed ? kExitNoManifest : kExitUntrusted;
+    return false;
+  }
+  if (trust.configured) VexoManifest::RecordAcceptedManifest(gameDir, manifest);
+  return true;
+}
+
 StageResult StageNextVersions(const Options& options) {
   StageResult result;
   std::wstring origin, basePath, error, installed;
@@ -214,18 +260,13 @@ StageResult StageNextVersions(const Options& options) {
     result.code = kExitNoManifest;
     return result;
   }
-  std::string body;
-  const VexoHttp::DownloadResult fetched =
-      VexoHttp::FetchToMemory(origin + VexoManifest::ManifestAddressPath(basePath), VexoHttp::DownloadLimits(),
-                              VexoManifest::kMaxManifestBytes, &body, &g_stop);
   VexoManifest::Manifest manifest;
+  if (!FetchAcceptedManifest(origin + VexoManifest::ManifestAddressPath(basePath), options.gameDir, manifest,
+                             result.code))
+    return result;
   std::vector<const VexoManifest::Version*> chain;
-  if (fetched.error != VexoHttp::kHttpOk ||
-      !VexoManifest::ParseManifest(std::vector<BYTE>(body.begin(), body.end()), manifest, error) ||
-      !VexoManifest::VersionsAfter(manifest, installed, chain)) {
-    Log(L"manifest: %ls", fetched.error != VexoHttp::kHttpOk ? VexoHttp::DescribeError(fetched.error)
-                                                            : error.empty() ? L"installed version not listed"
-                                                                            : error.c_str());
+  if (!VexoManifest::VersionsAfter(manifest, installed, chain)) {
+    Log(L"manifest: installed version not listed");
     result.code = g_stop ? kExitOk : kExitNoManifest;
     return result;
   }

@@ -41,6 +41,9 @@ int RunSample(const HostArgs& args) {
   fwprintf(stdout, L"sample: a game at version 1.0 in %ls\\update-game, its version server's folder in\n"
                    L"        %ls\\versions (versions 1.1 and 1.2) and %ls\\versions-broken (and a failing 1.3)\n",
            folder.c_str(), folder.c_str(), folder.c_str());
+  fwprintf(stdout, L"sample: both version folders are signed with the publisher key %ls\\keys\\publisher.key (kept\n"
+                   L"        outside them); update-game\\config\\trustedkeys.txt holds its public key\n",
+           folder.c_str());
   return 0;
 }
 

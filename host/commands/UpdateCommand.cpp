@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "Signing.h"
 #include "Command.h"
 #include "HostOptions.h"
 #include "TerminalText.h"
@@ -153,6 +154,10 @@ int RunUpdate(const HostArgs& args) {
   }
   PrintTerminal(stdout, L"update: %ls from %ls:%u%ls\n", options.gameDir.c_str(), options.server.hostName.c_str(),
                 options.server.port, options.preDownload ? L" (download only)" : L"");
+  if (GetFileAttributesW((options.gameDir + L"\\config\\" + VexoManifest::kTrustedKeysFileName).c_str()) ==
+      INVALID_FILE_ATTRIBUTES)
+    PrintTerminal(stdout, L"update: warning: no trusted key is configured (config\\%ls): the version list and its "
+                  L"files are not checked for the publisher's signature\n", VexoManifest::kTrustedKeysFileName);
   TerminalUpdateSink sink;
   UpdateSession session(module, options, &sink);
   const UpdateResult result = session.Run(timeoutMs);

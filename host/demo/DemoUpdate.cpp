@@ -10,6 +10,7 @@
 #include "DemoGame.h"
 #include "DemoSummary.h"
 #include "HttpServer.h"
+#include "PublishSigning.h"
 #include "Publish.h"
 #include "TerminalText.h"
 #include "UpdateCommand.h"
@@ -35,7 +36,8 @@ int RunUpdateDemo(const HostArgs&) {
   std::wstring error;
   VexoManifest::SampleSetSummary good;
   if (!folder.created() || !VexoManifest::WriteSampleGame(game, error) || !demo::WriteSampleConfig(game, &error) ||
-      !VexoManifest::WriteSampleVersionSet(versions, false, &good, error)) {
+      !VexoManifest::WriteSampleVersionSet(versions, false, &good, error) ||
+      !VexoManifest::SignSampleSet(versions, game, folder.path() + L"\\keys", error)) {
     PrintTerminal(stdout, L"update demo: cannot write the sample: %ls\n", error.c_str());
     return 1;
   }
@@ -61,7 +63,8 @@ int RunUpdateDemo(const HostArgs&) {
                          updated.versionAfter == good.lastGoodKey;
 
   VexoManifest::SampleSetSummary broken;
-  if (!VexoManifest::WriteSampleVersionSet(versions, true, &broken, error)) {
+  if (!VexoManifest::WriteSampleVersionSet(versions, true, &broken, error) ||
+      !VexoManifest::SignSampleSet(versions, std::wstring(), folder.path() + L"\\keys", error)) {
     PrintTerminal(stdout, L"update demo: cannot publish the failing version: %ls\n", error.c_str());
     return 1;
   }

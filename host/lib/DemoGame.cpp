@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CoreModule.h"
+#include "PublishSigning.h"
 #include "Publish.h"
 #include "update/config/ConfigKey.h"
 #include "xmlconfig/CfgCipher.h"
@@ -246,9 +247,14 @@ bool WriteSampleConfig(const std::wstring& gameDir, std::wstring* error) {
 
 bool WriteUpdateSample(const std::wstring& folder, std::wstring* error) {
   const std::wstring game = folder + L"\\update-game";
+  // Both server folders are signed with one publisher key, kept in keys\
+  // beside them (never inside a served folder); the game's launcher trusts it.
+  const std::wstring keys = folder + L"\\keys";
   return VexoManifest::WriteSampleGame(game, *error) && WriteSampleConfig(game, error) &&
          VexoManifest::WriteSampleVersionSet(folder + L"\\versions", false, nullptr, *error) &&
-         VexoManifest::WriteSampleVersionSet(folder + L"\\versions-broken", true, nullptr, *error);
+         VexoManifest::WriteSampleVersionSet(folder + L"\\versions-broken", true, nullptr, *error) &&
+         VexoManifest::SignSampleSet(folder + L"\\versions", game, keys, *error) &&
+         VexoManifest::SignSampleSet(folder + L"\\versions-broken", std::wstring(), keys, *error);
 }
 
 bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files) {

@@ -126,7 +126,12 @@ bool DownloadMatches(VexoHttp::BodyMd5& md5, ULONGLONG bytes, const std::wstring
   if (bytes != entry.size) return false;
   std::wstring digest;
   if (!md5.Finish(path, &digest, stop)) return FileMatches(path, entry, stop);
-  return digest == entry.md5;
+  if (digest != entry.md5) return false;
+  if (entry.sha256.empty()) return true;
+  // A signed list's SHA-256 decides too (MD5 alone can be forged); it is read
+  // back from the file, as the transfer only takes the MD5 on the way.
+  std::wstring sha256;
+  return FileDigests(path, nullptr, &sha256, stop) && sha256 == entry.sha256;
 }
 
 bool IsStagedFileVerified(const std::wstring& gameDir, const std::wstring& versionKey, const FileEntry& entry,

@@ -51,8 +51,9 @@ bool FileMd5(const std::wstring& path, std::wstring& hex, const std::atomic<bool
 bool FileMatches(const std::wstring& path, const FileEntry& entry, const std::atomic<bool>* stop = nullptr);
 
 // Whether a download that ended well brought the entry: the bytes it holds
-// and the MD5 taken on the way (`md5`, the download's observer) match. Only
-// when that digest could not be taken is the file at `path` read again.
+// and the MD5 taken on the way (`md5`, the download's observer) match. The
+// file at `path` is read again only when that digest could not be taken, or
+// for the SHA-256 of a signed list's entry.
 bool DownloadMatches(VexoHttp::BodyMd5& md5, ULONGLONG bytes, const std::wstring& path, const FileEntry& entry,
                      const std::atomic<bool>* stop = nullptr);
 

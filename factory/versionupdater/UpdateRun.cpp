@@ -157,6 +157,10 @@ class UpdateRun {
   }
 
   void Post(std::unique_ptr<UpdaterEvent> event) {
+    // The run leaves no empty folder of its own behind (a version's backup
+    // folder once it is in, a failed version's folder); what is left to
+    // resume stays. Done before the end is told: the launcher may exit on it.
+    if (event->EndsRun()) RemoveEmptyStagingFolders(m_settings.gameDir);
     if (!Brisa::PostOwnedPayload(m_settings.window, m_settings.message, std::move(event)))
       FactoryLog(kFactoryLogError, L"[VersionUpdater] event not delivered (error %lu)", GetLastError());
   }
@@ -454,7 +458,7 @@ class UpdateRun {
     record.dwTotalSize = static_cast<DWORD>(std::min<ULONGLONG>(m_totalBytes, MAXDWORD));
     record.ullRequiredSize = m_requiredBytes + kFreeSpaceReserve;
     record.dwSpeed = speed;
-    record.ullDownloaded = done;
+    record.ullDownloaded = m_fetchedBytes;
     record.dwTotalProgress = m_totalBytes == 0 ? 100 : static_cast<DWORD>(done * 100 / m_totalBytes);
     record.dwSingleProgress =
         planned.file->size == 0 ? 100 : static_cast<DWORD>(std::min<ULONGLONG>(fileBytes, planned.file->size) * 100 /
@@ -553,10 +557,18 @@ class UpdateRun {
       auto md5 = std::make_shared<VexoHttp::BodyMd5>();
       request.observer = md5.get();
       const ULONGLONG heldBefore = PartSize(part);
+      // The first report comes when the answer is accepted and counts what
+      // the part file already held (or 0 when the server starts over): only
+      // what arrives after it was fetched in this run.
+      bool answered = false;
+      ULONGLONG lastReceived = 0;
       request.progress = [&](ULONGLONG received, ULONGLONG total) {
         // A body longer than the file it should be is not waited for.
         if (total > file.size || received > file.size) m_control->AbortTransfer();
-        SendProgress(planned, std::min<ULONGLONG>(received, file.size), MeasureSpeed(m_doneBytes + received), false);
+        if (answered && received > lastReceived) m_fetchedBytes += received - lastReceived;
+        answered = true;
+        lastReceived = received;
+        SendProgress(planned, std::min<ULONGLONG>(received, file.size), MeasureSpeed(m_fetchedBytes), false);
       };
       const VexoHttp::DownloadResult result = VexoHttp::Download(request);
       if (Stopped()) return false;
@@ -643,22 +655,24 @@ class UpdateRun {
 
   // --- Installing ---------------------------------------------------------
 
-  void SendInstallProgress(const Version& version, size_t done, size_t total, const std::wstring& path) {
+  // `stepDone`: the end of an install step, sent whatever the time since the last record.
+  void SendInstallProgress(const Version& version, size_t done, size_t total, const std::wstring& path,
+                           bool stepDone = false) {
     // Each version's first file always shows: the launcher counts versions by these keys.
     const DWORD now = GetTickCount();
-    if (version.key == m_lastInstallKey && now - m_lastProgressTick < kProgressEveryMs) return;
+    if (!stepDone && version.key == m_lastInstallKey && now - m_lastProgressTick < kProgressEveryMs) return;
     m_lastProgressTick = now;
     m_lastInstallKey = version.key;
     auto event = NewEvent(UpdaterEvent::Kind::kProgress);
     event->progress.reset(new Brisa::VersionProgressRecord());
     Brisa::VersionProgressRecord& record = *event->progress;
     CopyText(record.szItemName, path);
-    CopyText(record.szSecondText, L"installing");
+    CopyText(record.szSecondText, stepDone ? L"installed" : L"installing");
     CopyText(record.szVersionLabel, version.label);
     CopyText(record.szVersionKey, version.key);
     CopyText(record.szProjectText, m_manifest.product);
     record.dwTotalSize = static_cast<DWORD>(std::min<ULONGLONG>(m_totalBytes, MAXDWORD));
-    record.ullDownloaded = m_totalBytes;
+    record.ullDownloaded = m_fetchedBytes;
     record.ullRequiredSize = m_requiredBytes + kFreeSpaceReserve;
     record.dwTotalProgress = total == 0 ? 100 : static_cast<DWORD>(done * 100 / total);
     record.dwSingleProgress = 0;
@@ -678,7 +692,8 @@ class UpdateRun {
                                       [&](const Version& version, size_t index, size_t, const std::wstring& path) {
                                         SendInstallProgress(version, installed + index, total, path);
                                       },
-                                      failure);
+                                      m_control->StopFlag(), failure);
+      if (!ok && failure.code == kUpdaterStopped) return Stopped(), false;
       const std::wstring keys = group.size() == 1 ? L"version " + group.front().key + L" is"
                                                   : L"versions " + group.front().key + L"-" + group.back().key + L" are";
       if (!ok) {
@@ -686,6 +701,9 @@ class UpdateRun {
         return false;
       }
       for (const Version& version : group) installed += version.DownloadFileCount();
+      // Every step ends with a record of its own, so the last one shown is
+      // the newest version, complete.
+      SendInstallProgress(group.back(), installed, total, std::wstring(), true);
       FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s installed", keys.c_str());
     }
     return true;
@@ -702,6 +720,7 @@ class UpdateRun {
   ULONGLONG m_totalBytes = 0;     // every file the run downloads
   ULONGLONG m_doneBytes = 0;      // of files complete (staged before or now)
   ULONGLONG m_requiredBytes = 0;  // of files still to download
+  ULONGLONG m_fetchedBytes = 0;   // received from the server in this run (resumed parts not counted)
   DWORD m_lastProgressTick = 0;
   const Version* m_lastProgressVersion = nullptr;
   std::wstring m_lastInstallKey;

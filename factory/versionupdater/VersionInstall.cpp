@@ -25,6 +25,20 @@ bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
   return MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+// The folders above filePath that do not exist yet, the outermost first.
+std::vector<std::wstring> MissingParentFolders(const std::wstring& filePath) {
+  std::vector<std::wstring> missing;
+  std::wstring folder = filePath;
+  for (;;) {
+    const size_t cut = folder.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0) break;
+    folder.resize(cut);
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+    missing.insert(missing.begin(), folder);
+  }
+  return missing;
+}
+
 class Transaction {
  public:
   explicit Transaction(const std::wstring& gameDir) : m_gameDir(gameDir) {}
@@ -46,7 +60,10 @@ class Transaction {
       step.backup = backup;
     }
     m_steps.push_back(step);
-    if (!CreateParentFolders(target) || !Move(staged, target, 0)) {
+    const std::vector<std::wstring> missing = MissingParentFolders(target);
+    const bool foldersMade = CreateParentFolders(target);
+    m_createdFolders.insert(m_createdFolders.end(), missing.begin(), missing.end());
+    if (!foldersMade || !Move(staged, target, 0)) {
       error = GetLastError();
       return false;
     }
@@ -93,12 +110,18 @@ class Transaction {
       }
     }
     m_steps.clear();
+    // The folders the install made go with it (the deepest first; only
+    // empty ones can go).
+    for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder)
+      RemoveDirectoryW(folder->c_str());
+    m_createdFolders.clear();
     return stuck;
   }
 
  private:
   std::wstring m_gameDir;
   std::vector<PlacedFile> m_steps;
+  std::vector<std::wstring> m_createdFolders;  // in the order they were made
 };
 
 // The folders above a removed file, up to the game folder, while they are
@@ -124,7 +147,7 @@ bool Fail(InstallFailure& failure, DWORD code, std::wstring fileText, std::wstri
 
 // Adds one version's removals and files to the transaction; false after Fail.
 bool AddVersion(const std::wstring& gameDir, const Version& version, const InstallProgress& progress, size_t& index,
-                size_t count, Transaction& transaction, InstallFailure& failure) {
+                size_t count, const std::atomic<bool>* stop, Transaction& transaction, InstallFailure& failure) {
   struct Item {
     const FileEntry* file;
     bool launcher;
@@ -145,6 +168,8 @@ bool AddVersion(const std::wstring& gameDir, const Version& version, const Insta
   }
   for (const Item& item : items) {
     const FileEntry& file = *item.file;
+    if (stop != nullptr && stop->load())
+      return Fail(failure, kUpdaterStopped, std::wstring(), L"the update was stopped", transaction);
     if (progress) progress(version, index++, count, file.path);
     const std::wstring staged = StagedFilePath(gameDir, version.key, file.path);
     const std::wstring target =
@@ -171,13 +196,13 @@ bool AddVersion(const std::wstring& gameDir, const Version& version, const Insta
 }  // namespace
 
 bool InstallVersions(const std::wstring& gameDir, const std::vector<Version>& group, const InstallProgress& progress,
-                     InstallFailure& failure) {
+                     const std::atomic<bool>* stop, InstallFailure& failure) {
   if (group.empty()) return true;
   Transaction transaction(gameDir);
   size_t count = 0, index = 0;
   for (const Version& version : group) count += version.DownloadFileCount();
   for (const Version& version : group)
-    if (!AddVersion(gameDir, version, progress, index, count, transaction, failure)) return false;
+    if (!AddVersion(gameDir, version, progress, index, count, stop, transaction, failure)) return false;
 
   std::wstring error;
   if (!WriteInstalledVersion(gameDir, group.back().key, error))
@@ -197,8 +222,8 @@ bool InstallVersions(const std::wstring& gameDir, const std::vector<Version>& gr
 }
 
 bool InstallVersion(const std::wstring& gameDir, const Version& version, const InstallProgress& progress,
-                    InstallFailure& failure) {
-  return InstallVersions(gameDir, {version}, progress, failure);
+                    const std::atomic<bool>* stop, InstallFailure& failure) {
+  return InstallVersions(gameDir, {version}, progress, stop, failure);
 }
 
 }  // namespace BrisaFactory

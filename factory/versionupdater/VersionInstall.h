@@ -10,6 +10,7 @@
 // removed files leave empty go too.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,13 +29,16 @@ struct InstallFailure {
 using InstallProgress = std::function<void(const VexoManifest::Version& version, size_t index, size_t count,
                                            const std::wstring& path)>;
 
+// A stop (`stop` set, may be null) seen before a file is put in place undoes
+// everything, the folders the install made included, and fails with
+// kUpdaterStopped.
 bool InstallVersion(const std::wstring& gameDir, const VexoManifest::Version& version,
-                    const InstallProgress& progress, InstallFailure& failure);
+                    const InstallProgress& progress, const std::atomic<bool>* stop, InstallFailure& failure);
 
 // Several consecutive versions as one: one transaction, and mmog_data.xml
 // names the last of them only when all are in (for versions whose files a
 // later one replaces, which then are not installed on their own).
 bool InstallVersions(const std::wstring& gameDir, const std::vector<VexoManifest::Version>& group,
-                     const InstallProgress& progress, InstallFailure& failure);
+                     const InstallProgress& progress, const std::atomic<bool>* stop, InstallFailure& failure);
 
 }  // namespace BrisaFactory

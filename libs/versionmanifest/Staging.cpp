@@ -21,6 +21,22 @@ std::wstring Join(const std::wstring& a, const std::wstring& b) {
 
 std::wstring Fitting(std::wstring path) { return path.size() < MAX_PATH ? path : std::wstring(); }
 
+// True when `folder` held nothing but empty folders, which are gone with it.
+bool RemoveIfEmpty(const std::wstring& folder) {
+  WIN32_FIND_DATAW found = {};
+  const Brisa::ScopedFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!search) return false;
+  bool empty = true;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const bool plainFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    if (!plainFolder || !RemoveIfEmpty(Join(folder, name))) empty = false;
+  } while (FindNextFileW(search.get(), &found));
+  return empty && RemoveDirectoryW(folder.c_str()) != 0;
+}
+
 }  // namespace
 
 std::wstring StagingRoot(const std::wstring& gameDir) {
@@ -137,6 +153,15 @@ bool DownloadMatches(VexoHttp::BodyMd5& md5, ULONGLONG bytes, const std::wstring
 bool IsStagedFileVerified(const std::wstring& gameDir, const std::wstring& versionKey, const FileEntry& entry,
                           const std::atomic<bool>* stop) {
   return FileMatches(StagedFilePath(gameDir, versionKey, entry.path), entry, stop);
+}
+
+void RemoveEmptyStagingFolders(const std::wstring& gameDir) {
+  const std::wstring root = StagingRoot(gameDir);
+  const DWORD attributes = root.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(root.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return;
+  RemoveIfEmpty(root);
 }
 
 bool CreateParentFolders(const std::wstring& filePath) {

@@ -65,4 +65,10 @@ bool IsStagedFileVerified(const std::wstring& gameDir, const std::wstring& versi
 // Creates every missing folder above `filePath`; false when one cannot be made.
 bool CreateParentFolders(const std::wstring& filePath);
 
+// Removes every empty folder of the staging folder, the deepest first, and the
+// staging folder itself when nothing is left in it; folders holding a file
+// (a staged file, a part file to resume) stay. Links are neither entered nor
+// removed.
+void RemoveEmptyStagingFolders(const std::wstring& gameDir);
+
 }  // namespace VexoManifest

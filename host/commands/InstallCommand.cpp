@@ -65,9 +65,7 @@ int UpdateInstead(const std::wstring& gameDir, const VersionServer& server) {
   options.server = server;
   TerminalUpdateSink sink;
   UpdateSession session(module, options, &sink);
-  const UpdateResult result = session.Run(kUpdateTimeoutMs);
-  sink.EndLine();
-  return PrintUpdateResult(result);
+  return RunAndPrintUpdate(session, sink, kUpdateTimeoutMs);
 }
 
 int Report(const VexoHost::FreshInstallResult& result, const std::wstring& gameDir) {

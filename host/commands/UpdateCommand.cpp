@@ -2,16 +2,19 @@
 // the component's progress records as a bar on the terminal.
 //   update --game DIR --server URL [--predownload] [--speed-limit KIB] [--stats] [--timeout S]
 // Exit code 0: updated, or already current; 1: the update failed (its tip
-// is printed) or did not end; 2: a bad command line.
+// is printed) or did not end; 2: a bad command line; 130 (129): Ctrl+C or
+// Ctrl+Break (a closed console) stopped it.
 #include <windows.h>
 
 #include <cstdio>
 
 #include "Signing.h"
 #include "Command.h"
+#include "ConsoleBreak.h"
 #include "HostOptions.h"
 #include "TerminalText.h"
 #include "UpdateCommand.h"
+#include "UpdateFailureText.h"
 #include "RepairPrompt.h"
 #include "UpdateSession.h"
 
@@ -48,8 +51,12 @@ void TerminalUpdateSink::OnProgress(const UpdateProgressView& progress) {
       progress.percentText.empty() ? std::to_wstring(progress.shownPercent) : progress.percentText;
   if (percentText.back() != L'%') percentText += L'%';
   std::wstring line = L"\r  [" + bar + L"] " + percentText + L"  " + UpdateStepName(progress.step);
-  const std::wstring& version = !progress.versionLabel.empty() ? progress.versionLabel : progress.versionKey;
-  if (!version.empty()) line += L"  " + version;
+  // The key is the record's own version; the label (client\uitype 1) stays
+  // the run's first one.
+  if (!progress.versionKey.empty())
+    line += L"  version " + progress.versionKey;
+  else if (!progress.versionLabel.empty())
+    line += L"  " + progress.versionLabel;
   if (!progress.itemName.empty()) line += L"  " + Fit(progress.itemName, 32);
   if (progress.step == 1 && progress.speed != 0) line += L"  " + SpeedText(progress.speed);
   // Blank out what a longer previous line left behind.
@@ -58,9 +65,20 @@ void TerminalUpdateSink::OnProgress(const UpdateProgressView& progress) {
   m_lastLineChars = shown;
   WriteTerminal(stdout, line);
   m_lineOpen = true;
+  m_last = progress;
 }
 
 void TerminalUpdateSink::OnFailure(const UpdateFailView&) { EndLine(); }
+
+void TerminalUpdateSink::Complete() {
+  if (!m_lineOpen || m_last.shownPercent >= 100) return EndLine();
+  UpdateProgressView done = m_last;
+  done.shownPercent = 100;
+  done.percentText = L"100";
+  done.itemName.clear();
+  OnProgress(done);
+  EndLine();
+}
 
 void TerminalUpdateSink::EndLine() {
   if (!m_lineOpen) return;
@@ -69,7 +87,9 @@ void TerminalUpdateSink::EndLine() {
   m_lastLineChars = 0;
 }
 
-int PrintUpdateResult(const UpdateResult& result) {
+int PrintUpdateResult(const UpdateResult& result, const HostReportRecord& report) {
+  const wchar_t* installed = result.versionAfter.empty() ? L"unknown" : result.versionAfter.c_str();
+  if (result.speedLimitRefused) PrintTerminal(stdout, L"update: the updater refused the speed limit (--speed-limit)\n");
   switch (result.outcome) {
     case UpdateOutcome::kSucceeded:
       if (result.preDownload) {
@@ -84,15 +104,22 @@ int PrintUpdateResult(const UpdateResult& result) {
         PrintTerminal(stdout, L"update: the game is up to date (version %ls)\n",
                       result.versionAfter.empty() ? L"unknown" : result.versionAfter.c_str());
       return 0;
-    case UpdateOutcome::kFailed:
-      PrintTerminal(stdout, L"update: failed with error %lu\n", result.failure.errorCode);
+    case UpdateOutcome::kFailed: {
+      PrintTerminal(stdout, L"update: failed with error %lu (%ls)\n", result.failure.errorCode,
+                    UpdateFailureInWords(result.failure.errorCode, result.failure.file, report).c_str());
       PrintTerminal(stdout, L"  tip: %ls\n", result.failure.tip.empty() ? L"(none configured)" : result.failure.tip.c_str());
       if (!result.failure.link.empty()) PrintTerminal(stdout, L"  link: %ls\n", result.failure.link.c_str());
+      const std::wstring diagnosis = UpdateFailureDiagnosis(report);
+      if (!diagnosis.empty()) PrintTerminal(stdout, L"  diagnosis: %ls\n", diagnosis.c_str());
+      PrintTerminal(stdout, L"  the game stays at version %ls\n", installed);
+      return 1;
+    }
+    case UpdateOutcome::kStopped:
+      PrintTerminal(stdout, L"update: stopped; the game stays at version %ls\n", installed);
       return 1;
     case UpdateOutcome::kLoopEnded:
       PrintTerminal(stdout, L"update: the launcher handed over to another program (self-update or repair); "
-                            L"the game stays at %ls\n",
-                    result.versionAfter.empty() ? L"an unknown version" : result.versionAfter.c_str());
+                            L"the game is at version %ls\n", installed);
       return 1;
     case UpdateOutcome::kTimedOut:
       PrintTerminal(stdout, L"update: the update did not end within the time given (--timeout)\n");
@@ -102,6 +129,14 @@ int PrintUpdateResult(const UpdateResult& result) {
       PrintTerminal(stderr, L"update: the module has no update component (or no message window could be made)\n");
       return 1;
   }
+}
+
+int RunAndPrintUpdate(UpdateSession& session, TerminalUpdateSink& sink, DWORD timeoutMs, UpdateResult* result) {
+  const UpdateResult run = session.Run(timeoutMs);
+  if (run.outcome == UpdateOutcome::kSucceeded) sink.Complete();
+  sink.EndLine();
+  if (result != nullptr) *result = run;
+  return PrintUpdateResult(run, session.host().report);
 }
 
 int ParseUpdateOptions(const HostArgs& args, UpdateOptions* options, bool* stats, DWORD* timeoutMs) {
@@ -158,12 +193,16 @@ int RunUpdate(const HostArgs& args) {
       INVALID_FILE_ATTRIBUTES)
     PrintTerminal(stdout, L"update: warning: no trusted key is configured (config\\%ls): the version list and its "
                   L"files are not checked for the publisher's signature\n", VexoManifest::kTrustedKeysFileName);
+  ConsoleBreak consoleBreak;
   TerminalUpdateSink sink;
   UpdateSession session(module, options, &sink);
-  const UpdateResult result = session.Run(timeoutMs);
-  sink.EndLine();
-  const int exitCode = PrintUpdateResult(result);
+  session.SetStopEvent(consoleBreak.event());
+  UpdateResult result;
+  int exitCode = RunAndPrintUpdate(session, sink, timeoutMs, &result);
   if (stats) WriteTerminal(stdout, session.host().report.Describe());
+  if (result.outcome == UpdateOutcome::kStopped) exitCode = consoleBreak.exitCode();
+  fflush(stdout);
+  consoleBreak.Done();
   return exitCode;
 }
 
@@ -172,7 +211,7 @@ const HostCommand g_update(kName,
                            L"       [--yes|--no]\n"
                            L"      updates the game in DIR from the version server at URL (http://host:port);\n"
                            L"      --predownload only downloads, --stats prints the statistics record,\n"
-                           L"      --timeout gives up after S seconds (default 600),\n"
+                           L"      --timeout gives up after S seconds (default 600), Ctrl+C stops it (exit 130),\n"
                            L"      --yes/--no answer a repair offer without asking",
                            &RunUpdate);
 

@@ -14,6 +14,7 @@
 #include "DemoGame.h"
 #include "DemoSummary.h"
 #include "HttpServer.h"
+#include "InstalledVersion.h"
 #include "LauncherInstall.h"
 #include "LauncherWait.h"
 
@@ -50,7 +51,10 @@ int RunDemo(const HostArgs&) {
   const demo::DemoFolder folder(L"vexo_repair_");
   const demo::LauncherInstall install(folder.path() + L"\\Vexo Launcher");
   const std::vector<demo::GameFile> files = ClientFiles();
+  std::wstring error;
+  // The installation is the game the update is for: it names its version.
   if (!server.Start() || !folder.created() || !install.valid() || !demo::InstallFiles(install.folder(), files) ||
+      !VexoManifest::WriteInstalledVersion(install.folder(), L"1.0", error) ||
       !install.WriteCommonConfig("<launchrepair><updatefail>1</updatefail></launchrepair>") ||
       !demo::WriteFileBytes(install.Path(L"config\\prompt.ini"),
                             "[738197926]\r\ntext=\"The update data is damaged. \"\r\n[115]\r\ntext=Run the repair tool?\r\n")) {
@@ -90,7 +94,7 @@ int RunDemo(const HostArgs&) {
     const std::string line = LineWith(output, needle);
     if (!line.empty()) fwprintf(stdout, L"%hs\n", line.c_str());
   }
-  for (const char* needle : {"holding ", "check: ", "fixed ", "started the launcher again"}) {
+  for (const char* needle : {"check: ", "fixed ", "started the launcher again"}) {
     const std::string line = LineWith(log, needle);
     if (!line.empty()) fwprintf(stdout, L"repair: %hs\n", line.c_str());
   }

@@ -23,9 +23,8 @@ constexpr DWORD kRunTimeoutMs = 60000;
 UpdateResult RunOnce(const CoreModule& module, const UpdateOptions& options) {
   TerminalUpdateSink sink;
   UpdateSession session(module, options, &sink);
-  UpdateResult result = session.Run(kRunTimeoutMs);
-  sink.EndLine();
-  PrintUpdateResult(result);
+  UpdateResult result;
+  RunAndPrintUpdate(session, sink, kRunTimeoutMs, &result);
   return result;
 }
 
@@ -73,7 +72,6 @@ int RunUpdateDemo(const HostArgs&) {
   const UpdateResult failed = RunOnce(module, options);
   const bool tipShown = failed.outcome == UpdateOutcome::kFailed && !failed.failure.tip.empty() &&
                         failed.versionAfter == good.lastGoodKey;
-  if (tipShown) PrintTerminal(stdout, L"  the game stays at version %ls\n", failed.versionAfter.c_str());
 
   if (!updatedOk || !tipShown) return 1;
   wchar_t phrase[200];

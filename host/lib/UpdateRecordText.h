@@ -20,6 +20,7 @@ struct UpdateProgressView {
 
 struct UpdateFailView {
   DWORD errorCode = 0;
+  std::wstring file;  // the failure's file text, from the update listener
   std::wstring tip, link;
   DWORD tipType = 0;
 };

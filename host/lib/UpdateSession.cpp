@@ -1,6 +1,7 @@
 #include "UpdateSession.h"
 
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 #include "InstalledVersion.h"
@@ -72,31 +73,55 @@ UpdateResult UpdateSession::Run(DWORD timeoutMs) {
   if (m_update == nullptr || !m_channel.ready()) return m_result;
 
   m_update->SetMessageChannel(&m_channel);
+  m_update->SetUpdateListener(&m_listener);
   m_update->InitWithGame(&m_host, m_options.gameDir.c_str(), static_cast<DWORD>(m_options.gameId),
                          static_cast<DWORD>(m_options.gameId >> 32));
-  if (m_options.speedLimitBytesPerSecond != 0) m_update->SetSpeedLimit(m_options.speedLimitBytesPerSecond);
+  StartRun();
+  if (!PumpUntilFinished(timeoutMs)) Finish(m_stopRequested ? UpdateOutcome::kStopped : UpdateOutcome::kTimedOut);
+  m_result.failure.file = m_listener.file;
+  m_result.versionAfter = InstalledVersionOf(m_options.gameDir);
+  return m_result;
+}
+
+void UpdateSession::StartRun() {
+  bool started = false;
   if (m_options.preDownload) {
     Brisa::UpdateFailureRecord failure = {};
-    if (!m_update->PreDownload(0, &failure) && failure.dwErrorCode != 0) {
+    started = m_update->PreDownload(0, &failure) != 0;
+    if (!started && failure.dwErrorCode != 0) {
       m_result.failure.errorCode = failure.dwErrorCode;
       Finish(UpdateOutcome::kFailed);
     }
   } else {
-    Execute(kStartUpdateCommand);
+    started = Execute(kStartUpdateCommand) != 0;
   }
-  if (!PumpUntilFinished(timeoutMs)) Finish(UpdateOutcome::kTimedOut);
-  m_result.versionAfter = InstalledVersionOf(m_options.gameDir);
-  return m_result;
+  // The component has no version updater before the start creates it, and
+  // answers a limit set earlier with a refusal: the limit goes to the
+  // updater of this run, which keeps it to the end.
+  if (started && m_options.speedLimitBytesPerSecond != 0 && !m_finished)
+    m_result.speedLimitRefused = !m_update->SetSpeedLimit(m_options.speedLimitBytesPerSecond);
+}
+
+void UpdateSession::RequestStop() {
+  if (m_stopRequested) return;
+  m_stopRequested = true;
+  Execute(kStopUpdaterCommand);
 }
 
 // The loop of the host's user-interface thread. WM_QUIT is how the component
 // ends a launcher that hands over to the assistant or the repair tool.
 bool UpdateSession::PumpUntilFinished(DWORD timeoutMs) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (!m_finished) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    const bool watchStop = m_stopEvent != nullptr && !m_stopRequested;
+    const DWORD woken = MsgWaitForMultipleObjects(watchStop ? 1 : 0, &m_stopEvent, FALSE,
+                                                  static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    if (watchStop && woken == WAIT_OBJECT_0) {
+      RequestStop();
+      deadline = std::min(deadline, GetTickCount64() + kStopWaitMs);
+    }
     MSG message;
     while (!m_finished && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
@@ -123,7 +148,7 @@ void UpdateSession::OnRecord(const MessageRecord& record) {
       }
     } else if (eventId == Brisa::kUpdateFailInfoEventId) {
       if (ReadUpdateFailInfo(record, &m_result.failure) && m_sink != nullptr) m_sink->OnFailure(m_result.failure);
-      Finish(UpdateOutcome::kFailed);
+      Finish(m_stopRequested ? UpdateOutcome::kStopped : UpdateOutcome::kFailed);
     } else if (eventId == kUpdateSucceededEventId) {
       Finish(UpdateOutcome::kSucceeded);
     } else if (eventId == kRepairOfferEventId) {

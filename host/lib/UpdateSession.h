@@ -18,6 +18,7 @@
 #include "HostMessageChannel.h"
 #include "LauncherModuleHost.h"
 #include "UpdateRecordText.h"
+#include "vexo/HostObjectSlots.h"
 #include "vexo/IUpdate.h"
 
 struct UpdateOptions {
@@ -31,6 +32,7 @@ struct UpdateOptions {
 enum class UpdateOutcome {
   kSucceeded,     // the component reported success
   kFailed,        // the component reported a failure (UPDATEFAILINFO)
+  kStopped,       // stopped on request (SetStopEvent): the component ended the run, or was given up on
   kLoopEnded,     // the component ended the message loop (self-update or repair started)
   kTimedOut,      // no end within the time given
   kNotStarted,    // the module has no update component or a channel could not be made
@@ -43,6 +45,7 @@ struct UpdateResult {
   std::wstring versionAfter;
   int progressRecords = 0;
   bool preDownload = false;          // the run only downloaded
+  bool speedLimitRefused = false;    // UpdateOptions::speedLimitBytesPerSecond was not taken
 };
 
 class UpdateSession;
@@ -74,6 +77,12 @@ class UpdateSession {
   UpdateSession& operator=(const UpdateSession&) = delete;
 
   UpdateResult Run(DWORD timeoutMs);
+  // An event (manual reset) that asks for the run to stop once it is
+  // signalled: command 0x105 stops the updater at its next read, keeping
+  // what it downloaded, and the run ends when the component reports it (or
+  // after kStopWaitMs). Set before Run.
+  void SetStopEvent(HANDLE event) { m_stopEvent = event; }
+  static constexpr DWORD kStopWaitMs = 15000;
 
   // For hooks and sinks.
   Brisa::IUpdate* update() const { return m_update; }
@@ -89,6 +98,15 @@ class UpdateSession {
  private:
   void OnRecord(const MessageRecord& record);
   bool PumpUntilFinished(DWORD timeoutMs);
+  void StartRun();
+  void RequestStop();
+
+  // Hears the failure's file text, which the record does not carry.
+  class FailureListener final : public Brisa::UpdateListenerSlots {
+   public:
+    void OnUpdateFail(DWORD, const wchar_t* file) override { this->file = file != nullptr ? file : L""; }
+    std::wstring file;
+  };
 
   UpdateOptions m_options;
   UpdateRecordSink* m_sink;
@@ -97,6 +115,9 @@ class UpdateSession {
   UpdateResult m_result;
   bool m_finished = false;
   HostMessageChannel m_channel;
+  FailureListener m_listener;
+  HANDLE m_stopEvent = nullptr;  // not owned
+  bool m_stopRequested = false;
   Brisa::IUpdate* m_update = nullptr;  // owned: released in the destructor, before the channel goes
 };
 
@@ -104,3 +125,4 @@ class UpdateSession {
 constexpr DWORD kUpdateSucceededEventId = 0x10000100;
 constexpr DWORD kRepairOfferEventId = 0x1000010D;
 constexpr DWORD kStartUpdateCommand = 0x100;
+constexpr DWORD kStopUpdaterCommand = 0x105;

@@ -1,7 +1,7 @@
 include(GoogleTest)
 
 # main() of every test program (see tests/support/GTestMain.cpp for why it is ours).
-add_library(vexo_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/GTestMain.cpp)
+add_library(vexo_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/GTestMain.cpp ${CMAKE_SOURCE_DIR}/tests/support/ThreadProbe.cpp)
 target_link_libraries(vexo_gtest_main PUBLIC gmock gtest)
 
 # vexo_add_gtest(NAME name SOURCES ... [LIBS ...] [DEPENDS ...] [PROPERTIES ...])

@@ -6,6 +6,7 @@
 
 #include "FixerTestSupport.h"
 #include "HostileListGenerator.h"
+#include "ThreadProbe.h"
 #include "util/ScopedHandle.h"
 
 using ::testing::ElementsAre;
@@ -142,6 +143,18 @@ TEST_F(FixerTest, ProgressOfFifteenFilesAndOfAThreeFileFix) {
   EXPECT_THAT(session.report().fixProgress, ElementsAre(0, 33, 66, 100));
 }
 
+TEST_F(FixerTest, TwelveFileFixPassesOnAPercentageOnceItIsTenPastTheLast) {
+  auto files = SmallFiles(12);
+  ServedList list = ServePipe(files);  // nothing installed: all twelve broken
+  FixerSession session(module, false);
+  ASSERT_TRUE(session.Check(Request(list, false)));
+  ASSERT_EQ(session.report().brokenCount, 12);
+  ASSERT_TRUE(session.Fix());
+  EXPECT_EQ(session.report().fixResult, 0);
+  // Per file 8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100.
+  EXPECT_THAT(session.report().fixProgress, ElementsAre(0, 16, 33, 50, 66, 83, 100));
+}
+
 TEST_F(FixerTest, MoreThanFiveBrokenFiles) {
   auto files = SmallFiles(9);
   ServedList list = ServePipe(files);  // nothing installed: all nine broken
@@ -255,6 +268,52 @@ TEST_F(FixerTest, ReleaseWhileTheCheckThreadRuns) {
   fixer->Release(FALSE);  // the thread is told to stop; nothing of the fixer is touched afterwards
   PumpMessagesUntil([] { return false; }, 300);
   EXPECT_FALSE(sink.report.checkFinished);
+}
+
+// A host that unloads the module while a check thread it let go still runs:
+// the thread keeps the module loaded until it has ended, then unloads it.
+// The thread is let go by a second check (it waits for nothing, and its own
+// list download stalls), while it digests a large file; the fixer is then
+// released and the module freed before that file is done.
+TEST_F(FixerTest, TheModuleFreedWhileALetGoCheckThreadRunsStaysUntilTheThreadEnds) {
+  const std::wstring bigFile = game + L"\\data\\big.bin";
+  CreateDirectoryW((game + L"\\data").c_str(), nullptr);
+  constexpr LONGLONG kBigFileBytes = 512LL << 20;  // sparse: no disk, about a second to digest
+  {
+    Brisa::ScopedHandle file(CreateFileW(bigFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.valid());
+    LARGE_INTEGER size;
+    size.QuadPart = kBigFileBytes;
+    ASSERT_TRUE(SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+  }
+  const std::string record = "Game\\data\\big.bin|00112233445566778899AABBCCDDEEFF|" + std::to_string(kBigFileBytes) + "|0\r\n";
+  const ServedList list =
+      ServeList("big.lst", "[info]\r\nver=1.0.0.1\r\n[fast_check_files]\r\n" + record + "[full_check_files]\r\n" + record);
+  server.AddRoute("/lists/stalled.lst", "[info]\r\n", "text/plain");
+  VexoHttp::Fault stall;
+  stall.neverAnswer = true;
+  server.SetFault("/lists/stalled.lst", stall);
+  const std::wstring stalledList = server.Url("/lists/stalled.lst");
+
+  RecordingFixerSink sink;
+  auto* fixer = module.CreateAs<Brisa::IGameFixer>(Brisa::IGameFixer::kComponentId);
+  ASSERT_NE(fixer, nullptr);
+  fixer->Check(&sink, 1, game.c_str(), false, false, list.url.c_str(), list.md5.c_str(), list.base.c_str());
+  // The list has arrived: the check thread has started on the big file.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return sink.report.checkProgress.size() >= 2; }, 20000));
+  const std::set<DWORD> threads = ThreadsStartedIn(module.handle());
+  ASSERT_EQ(threads.size(), 1u) << "the check thread";
+  Brisa::ScopedHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, *threads.begin()));
+  ASSERT_TRUE(thread.valid());
+
+  fixer->Check(&sink, 1, game.c_str(), false, false, stalledList.c_str(), list.md5.c_str(), list.base.c_str());
+  fixer->Release(FALSE);
+  module.Unload();
+  ASSERT_EQ(WaitForSingleObject(thread.get(), 30000), WAIT_OBJECT_0) << "the check thread ends";
+  DWORD exitCode = 1;
+  GetExitCodeThread(thread.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(GetModuleHandleW(L"VexoCore.dll"), nullptr) << "the thread's end unloaded the module";
 }
 
 TEST_F(FixerTest, ServerFaultsLeaveInstalledFilesUnchanged) {

@@ -16,8 +16,6 @@
 // keeps the exit single-threaded.
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <gmock/gmock.h>
 
 #include <cstdio>
@@ -26,40 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "ThreadProbe.h"
+
 namespace {
 
 // How long the threads still running after the last test get to end alone.
 constexpr DWORD kLeftoverThreadWaitMs = 10000;
-
-std::set<DWORD> OtherThreadIds() {
-  std::set<DWORD> ids;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return ids;
-  THREADENTRY32 entry;
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId() && entry.th32ThreadID != GetCurrentThreadId())
-      ids.insert(entry.th32ThreadID);
-  CloseHandle(snapshot);
-  return ids;
-}
-
-// Where the thread's code begins (its start routine); null when unknown.
-void* ThreadStartAddress(DWORD threadId) {
-  using QueryThread = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  static const auto query = reinterpret_cast<QueryThread>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
-  constexpr int kThreadQuerySetWin32StartAddress = 9;
-  void* start = nullptr;
-  HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, threadId);
-  if (thread == nullptr || query == nullptr) {
-    if (thread != nullptr) CloseHandle(thread);
-    return nullptr;
-  }
-  if (query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof(start), nullptr) != 0) start = nullptr;
-  CloseHandle(thread);
-  return start;
-}
 
 // The file of the module that holds address; empty when none does.
 std::wstring ModuleFileAt(void* address) {

@@ -62,17 +62,17 @@ void CUpdate::OnBkgWaitTimer(DWORD key, DWORD tickTime) {
 void CUpdate::GoOnAfterBkgDownloader() { OnStopPreDLBrisaDLSuccess(); }
 
 void CUpdate::OnStopPreDLBrisaDLSuccess() {
-  m_bVEXOALLFileOK = 1;
+  m_repair.AssumeClientWhole();
   // The client integrity check runs before the first successful update when
   // commonconfig.cfg switches it on; it decides itself how the update goes on.
   m_bClientCheckEnabled = m_commonConfig.GetInt(L"checkclient", L"enablecheck", 0) == 1;
   if (m_bClientCheckEnabled && m_bNoSuccessYet) {
-    CheckVEXO();
+    m_repair.CheckVEXO();
   } else {
     ProceedWithUpdate();
   }
-  LogTrace(L"[Update][CUpdateUI::OnStopPreDLBrisaDLSuccess]m_bLoadConfig =%d m_bVEXOALLFileOK=%d", m_bLoadConfig,
-           m_bVEXOALLFileOK);
+  LogTrace(L"[Update][CUpdateUI::OnStopPreDLBrisaDLSuccess]m_bLoadConfig =%d m_bVEXOALLFileOK=%d",
+           m_repair.LoadedConfig(), m_repair.ClientWhole());
   if (m_pHost == nullptr) return;
   ILaunchSettings* settings = m_pHost->GetLaunchSettings();
   wchar_t loginFile[520] = {};

@@ -1,17 +1,14 @@
-// Repair launching: the prompt that offers the repair tool, the host's answer,
-// the start of the tool (which ends the launcher's message loop), the repair
-// tool download reported back by the check client proxy, and the client
-// integrity check that raises the offer when the launcher's own files are
-// damaged (switched on by commonconfig.cfg checkclient\enablecheck = 1).
+// The repair flow (RepairFlow.h).
+#include "update/RepairFlow.h"
+
 #include <string>
 
+#include "framework/BrisaPtr.h"
 #include "interfaces/ICheckClientProxy.h"
 #include "update/RepairHelper.h"
-#include "update/Update.h"
 #include "util/CommandLineBuilder.h"
 #include "util/FixedBuffer.h"
 #include "util/TextConvert.h"
-#include "vexo/ILaunchSettings.h"
 
 namespace Brisa {
 
@@ -43,35 +40,32 @@ bool PromptFitsRecord(const wchar_t* text) {
 
 }  // namespace
 
-void CUpdate::WriteRepairNumber(DWORD field, DWORD value) {
-  if (m_pReport != nullptr) m_pReport->SetNumber(field, value, 0);
+void RepairFlow::WriteRepairNumber(DWORD field, DWORD value) {
+  IReportRecord* report = m_observer.Report();
+  if (report != nullptr) report->SetNumber(field, value, 0);
 }
 
-void CUpdate::LaunchRepairClient(DWORD errorCode) {
+void RepairFlow::LaunchRepairClient(DWORD errorCode) {
   LogError(L"[CUpdate::LaunchRepairClient]需要拉起repair进程重新修复,dwErrorCode = %d", static_cast<int>(errorCode));
   if (errorCode == 0) errorCode = kDefaultRepairCode;
   wchar_t prompt[kPromptChars] = {};
-  const wchar_t* text = GetPromptText2(errorCode, nullptr);
+  const wchar_t* text = m_observer.PromptText2(errorCode);
   if (text != nullptr) CopyIfFitsElseUntouched(prompt, text);
-  const wchar_t* question = GetPromptText(kPromptTextId, nullptr);
+  const wchar_t* question = m_observer.PromptText(kPromptTextId);
   if (question != nullptr) AppendIfFits(prompt, kPromptChars, question);
   // A prompt the record cannot carry would leave the host waiting for an
   // answer that never comes: the case is settled here instead.
   if (!PromptFitsRecord(prompt)) {
     LogError(L"[CUpdate::LaunchRepairClient]prompt of %d characters does not fit the record", static_cast<int>(wcslen(prompt)));
-    if (m_bUpdateFailed) {
-      ReportUpdateFail();
-    } else {
-      ProceedWithUpdate();
-    }
+    m_observer.StayWithoutRepair();
     return;
   }
-  FireDwordStringEvent(kRepairPromptEvent, 1, prompt);
+  m_observer.OfferRepair(prompt);
 }
 
-void CUpdate::LaunchRepairTool() {
+void RepairFlow::LaunchRepairTool() {
   wchar_t toolName[kToolNameChars] = {};
-  m_commonConfig.GetString(L"checkclient", L"checktoolname", toolName, kToolNameChars, L"repair.exe");
+  m_observer.ReadToolName(toolName, kToolNameChars);
   if (toolName[0] == L'\0') CopyIfFitsElseUntouched(toolName, L"repair.exe");
 
   // "-t", then the check list's address and hash, each quoted so that no
@@ -99,38 +93,25 @@ void CUpdate::LaunchRepairTool() {
   // replaces the launcher's files and starts it again, so the launcher's
   // message loop ends and its files are free.
   if (outcome != CRepairLaunch::RepairStart::kNotStarted) {
-    PostQuitMessage(0);
+    m_observer.EndLauncher();
     return;
   }
   // Nothing took over: the launcher stays, and the host learns why.
-  if (m_bUpdateFailed) {
-    ReportUpdateFail();
-  } else {
-    ProceedWithUpdate();
-  }
+  m_observer.StayWithoutRepair();
 }
 
-void CUpdate::DeclineRepair() {
+void RepairFlow::DeclineRepair() {
   // A failed update is reported now; delivering the failure again would only
   // raise the same offer again.
-  if (m_bUpdateFailed) {
-    ReportUpdateFail();
-  } else {
-    ProceedWithUpdate();
-  }
+  m_observer.StayWithoutRepair();
   WriteRepairNumber(2, IsBlankText(m_szCheckListURL) ? kRepairDeclined : kRepairDeclinedWithList);
 }
 
-void CUpdate::ProceedWithUpdate() {
-  FireEmptyEvent(kProceedWithUpdateEvent);
-  if (m_pVersionUpdater != nullptr) m_pVersionUpdater->Command25();
-}
-
-void CUpdate::OnDownloadRepairEXESuccess() {
+void RepairFlow::OnDownloadRepairEXESuccess() {
   LogTrace(L"[Update][CUpdate::OnDownloadRepairEXESuccess]");
-  SendRepairProgress(100);
+  m_observer.SendRepairProgress(100);
   WriteRepairNumber(3, m_dwRepairExeAttempts);
-  WriteRepairNumber(4, (GetTickCount() - m_dwRepairExeStartTick) / 1000);
+  WriteRepairNumber(4, (m_environment.TickCount() - m_dwRepairExeStartTick) / 1000);
   const BOOL intact = IsClientIntact();
   bool brokenFile = false;
   if (intact && m_bRepairFlag0) {
@@ -140,24 +121,24 @@ void CUpdate::OnDownloadRepairEXESuccess() {
   if (!intact || brokenFile) {
     LaunchRepairClient(0);
   } else {
-    ProceedWithUpdate();
+    m_observer.ProceedWithUpdate();
   }
 }
 
-void CUpdate::OnRepairEXEProgress(WORD percentage) { SendRepairProgress(percentage); }
+void RepairFlow::OnRepairEXEProgress(WORD percentage) { m_observer.SendRepairProgress(percentage); }
 
-void CUpdate::OnRepairEXEFail(int errorCode) {
+void RepairFlow::OnRepairEXEFail(int errorCode) {
   LogError(L"[Update][CUpdate::OnRepairEXEFail]nErrorCode = %d", errorCode);
   if (m_dwRepairExeAttempts >= 2) {
-    ProceedWithUpdate();
+    m_observer.ProceedWithUpdate();
     WriteRepairNumber(3, static_cast<DWORD>(errorCode));
-    WriteRepairNumber(4, (GetTickCount() - m_dwRepairExeStartTick) / 1000);
+    WriteRepairNumber(4, (m_environment.TickCount() - m_dwRepairExeStartTick) / 1000);
   } else {
     StartRepairExeDownload();
   }
 }
 
-BOOL CUpdate::IsClientIntact() {
+BOOL RepairFlow::IsClientIntact() {
   BOOL intact = TRUE;
   if (m_bRepairFlag0 || m_bRepairFlag1) {
     TBrisaPtr<ICheckClientProxy, 1> proxy;
@@ -167,22 +148,36 @@ BOOL CUpdate::IsClientIntact() {
   return intact;
 }
 
-void CUpdate::StartRepairExeDownload() {
-  SendRepairProgress(0);
-  if (m_dwRepairExeAttempts == 0) m_dwRepairExeStartTick = GetTickCount();
+void RepairFlow::StartRepairExeDownload() {
+  m_observer.SendRepairProgress(0);
+  if (m_dwRepairExeAttempts == 0) m_dwRepairExeStartTick = m_environment.TickCount();
   ++m_dwRepairExeAttempts;
   TBrisaPtr<ICheckClientProxy, 1> proxy;
   if (proxy) proxy->DownloadRepairExe();
 }
 
-BOOL CUpdate::CheckInit() {
-  ILaunchSettings* settings = m_pHost != nullptr ? m_pHost->GetLaunchSettings() : nullptr;
+BOOL RepairFlow::CheckInit() {
+  ILaunchSettings* settings = m_observer.LaunchSettings();
   if (settings == nullptr) return FALSE;
   const DWORD flag = settings->GetRepairFlag();
   LogTrace(L"[Update][CUpdate::CheckInit]get repair flag = %d", static_cast<int>(flag));
   if (flag == 0) return FALSE;
   m_bRepairFlag0 = (flag & 1) != 0;
   m_bRepairFlag1 = (flag & 2) != 0;
+  if (!ReadCheckAddresses(settings)) return FALSE;
+  BOOL loaded = FALSE;
+  {
+    TBrisaPtr<ICheckClientProxy, 1> proxy;
+    if (proxy) {
+      proxy->SetUpdateComponent(m_observer.UpdateComponent());
+      loaded = proxy->StartClientCheck(flag, m_szCheckListURL, m_szCheckListHash, m_szCheckEXEURL, m_szCheckExeHash);
+    }
+  }
+  if (!MakeRepairExePath()) return FALSE;
+  return loaded;
+}
+
+BOOL RepairFlow::ReadCheckAddresses(ILaunchSettings* settings) {
   m_szCheckListURL[0] = m_szCheckListHash[0] = m_szCheckEXEURL[0] = m_szCheckExeHash[0] = L'\0';
   settings->GetCheckListURL(m_szCheckListURL);
   settings->GetCheckListHash(m_szCheckListHash);
@@ -198,30 +193,24 @@ BOOL CUpdate::CheckInit() {
     LogError(L"[Update][CUpdate::CheckInit]Error URL or MD5!");
     return FALSE;
   }
-  BOOL loaded = FALSE;
-  {
-    TBrisaPtr<ICheckClientProxy, 1> proxy;
-    if (proxy) {
-      proxy->SetUpdateComponent(this);
-      loaded = proxy->StartClientCheck(flag, m_szCheckListURL, m_szCheckListHash, m_szCheckEXEURL, m_szCheckExeHash);
-    }
-  }
-  // The tool's local name comes from its address: a plain file name in the
-  // game folder only.
+  return TRUE;
+}
+
+BOOL RepairFlow::MakeRepairExePath() {
   wchar_t name[260] = {};
   m_szRepairExePath[0] = L'\0';
   if (!GetFileName(m_szCheckEXEURL, name, 260) || name[0] == L'\0' || wcscmp(name, L".") == 0 ||
       wcscmp(name, L"..") == 0 || wcschr(name, L':') != nullptr ||
-      !FormatText(m_szRepairExePath, 520, FALSE, L"%s\\%s", m_szGameDir, name)) {
+      !FormatText(m_szRepairExePath, 520, FALSE, L"%s\\%s", m_gameDirectory, name)) {
     LogError(L"[Update][CUpdate::CheckInit]Error URL or MD5!");
     m_szRepairExePath[0] = L'\0';
     return FALSE;
   }
   NormalizePath(m_szRepairExePath, 520);
-  return loaded;
+  return TRUE;
 }
 
-BOOL CUpdate::CheckrepairEXE() {
+BOOL RepairFlow::CheckrepairEXE() {
   BOOL ok = TRUE;
   if (m_bRepairFlag0 || m_bRepairFlag1) {
     ok = FALSE;
@@ -232,36 +221,41 @@ BOOL CUpdate::CheckrepairEXE() {
   return ok;
 }
 
-void CUpdate::CheckVEXO() {
+bool RepairFlow::NoteBrokenFile() {
+  std::wstring broken;
+  if (m_bRepairFlag0) {
+    TBrisaPtr<ICheckClientProxy, 1> proxy;
+    if (proxy) {
+      const wchar_t* name = proxy->GetBrokenFile(0);
+      if (name != nullptr) broken = name;
+    }
+  }
+  m_bVEXOALLFileOK = IsBlankText(broken.c_str());
+  if (m_bVEXOALLFileOK) return false;
+  LogError(L"[Update][CUpdate::CheckVEXO]%s is Broken", broken.c_str());
+  WriteRepairNumber(5, 2);
+  IReportRecord* report = m_observer.Report();
+  if (report != nullptr) {
+    const std::string ansi = WideToAnsi(broken);
+    report->SetAnsiString(4, ansi.c_str(), static_cast<DWORD>(ansi.size()), m_observer.ReportScene());
+  }
+  return true;
+}
+
+void RepairFlow::CheckVEXO() {
   m_bLoadConfig = CheckInit();
   if (!m_bLoadConfig) {
-    ProceedWithUpdate();
+    m_observer.ProceedWithUpdate();
     return;
   }
   if (CheckrepairEXE()) {
     LogTrace(L"[Update][CUpdate::CheckVEXO]repair.exe is OK");
     const BOOL intact = IsClientIntact();
-    std::wstring broken;
-    if (m_bRepairFlag0) {
-      TBrisaPtr<ICheckClientProxy, 1> proxy;
-      if (proxy) {
-        const wchar_t* name = proxy->GetBrokenFile(0);
-        if (name != nullptr) broken = name;
-      }
-    }
-    m_bVEXOALLFileOK = IsBlankText(broken.c_str());
-    if (!m_bVEXOALLFileOK) {
-      LogError(L"[Update][CUpdate::CheckVEXO]%s is Broken", broken.c_str());
-      WriteRepairNumber(5, 2);
-      if (m_pReport != nullptr) {
-        const std::string ansi = WideToAnsi(broken);
-        m_pReport->SetAnsiString(4, ansi.c_str(), static_cast<DWORD>(ansi.size()), m_nReportScene);
-      }
-    }
-    if (!intact || !m_bVEXOALLFileOK) {
+    const bool broken = NoteBrokenFile();
+    if (!intact || broken) {
       LaunchRepairClient(0);
     } else {
-      ProceedWithUpdate();
+      m_observer.ProceedWithUpdate();
     }
     return;
   }
@@ -272,15 +266,15 @@ void CUpdate::CheckVEXO() {
     if (DeleteErrorFile(m_szRepairExePath)) {
       StartRepairExeDownload();
     } else {
-      ProceedWithUpdate();
+      m_observer.ProceedWithUpdate();
     }
     return;
   }
-  ProceedWithUpdate();
+  m_observer.ProceedWithUpdate();
   LogTrace(L"[Update][CUpdate::CheckVEXO]repair.exe is broken,download %d times", static_cast<int>(m_dwRepairExeAttempts));
 }
 
-BOOL CUpdate::DeleteErrorFile(const wchar_t* path) {
+BOOL RepairFlow::DeleteErrorFile(const wchar_t* path) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     if (!FileExists(path, TRUE)) {
       LogTrace(L"[Update][CUpdate::DeleteErrorFile] %s is not exist,no need to delete", path);

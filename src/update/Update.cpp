@@ -101,9 +101,9 @@ int CUpdate::Execute(const void* record, DWORD length) {
       DWORD answer = 0;
       memcpy(&answer, bytes + offsetof(OneParamDwordRecord, dwParam), sizeof(answer));
       if (answer != 0)
-        LaunchRepairTool();
+        m_repair.LaunchRepairTool();
       else
-        DeclineRepair();
+        m_repair.DeclineRepair();
       return 0;
     }
     default:

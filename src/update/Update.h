@@ -40,6 +40,7 @@
 #include "update/ClientUpdate.h"
 #include "update/ErrorTips.h"
 #include "update/FreshUI.h"
+#include "update/RepairFlow.h"
 #include "update/UpdateEnvironment.h"
 #include "update/UpdateProgress.h"
 #include "update/config/ConfigReaders.h"
@@ -206,19 +207,12 @@ class CUpdate
   const wchar_t* GetPromptText(DWORD code, const wchar_t* baseDirectory);
   const wchar_t* GetPromptText2(DWORD code, const wchar_t* baseDirectory);
 
-  // ---- Repair launching (RepairLaunch.cpp) ----
+  // ---- Repair launching (the flow of RepairFlow.h; forwarded in RepairLink.cpp) ----
   void OnDownloadRepairEXESuccess() override;            // 31
   void OnRepairEXEProgress(WORD percentage) override;    // 32
   void OnRepairEXEFail(int errorCode) override;          // 33
-  void LaunchRepairClient(DWORD errorCode);
-  void LaunchRepairTool();
-  void DeclineRepair();
   // The update goes on without repair: EMPTY 0x10000108 and the updater's Command25.
   void ProceedWithUpdate();
-  // The client integrity check, before an update goes on (OnStopPreDLBrisaDLSuccess):
-  // raises the repair offer for damaged client files and downloads a damaged
-  // repair tool again first.
-  void CheckVEXO();
 
   // ---- Client update (the flow of ClientUpdate.h; forwarded in Update.cpp) ----
   int CheckAndUpdateClient(const wchar_t* commandLine) override;  // 18
@@ -312,27 +306,30 @@ class CUpdate
   wchar_t m_szPromptText[520] = {};
   wchar_t m_szPromptText2[520] = {};
 
-  // ---- Repair launching (RepairLaunch.cpp) ----
-  // Filled only by the client integrity check.
-  wchar_t m_szCheckListURL[kCheckListUrlChars] = {};
-  wchar_t m_szCheckListHash[kCheckListHashChars] = {};
-  wchar_t m_szCheckEXEURL[kCheckExeUrlChars] = {};
-  wchar_t m_szCheckExeHash[kCheckExeHashChars] = {};
-  wchar_t m_szRepairExePath[520] = {};
-  BOOL m_bRepairFlag0 = 0;
-  BOOL m_bRepairFlag1 = 0;
-  DWORD m_dwRepairExeStartTick = 0;
-  DWORD m_dwRepairExeAttempts = 0;  // repair tool downloads started; never reset
-  BOOL m_bLoadConfig = 0;           // the integrity check's set-up succeeded
-  BOOL m_bVEXOALLFileOK = 1;
+  // ---- Repair launching (RepairFlow.h) ----
+  // The repair flow's way back: prompts, records and how the update goes on (RepairLink.cpp).
+  class RepairLink final : public RepairObserver {
+   public:
+    explicit RepairLink(CUpdate& owner) : m_owner(owner) {}
+    const wchar_t* PromptText(DWORD code) override { return m_owner.GetPromptText(code, nullptr); }
+    const wchar_t* PromptText2(DWORD code) override { return m_owner.GetPromptText2(code, nullptr); }
+    void ReadToolName(wchar_t* name, size_t capacity) override;
+    IReportRecord* Report() override { return m_owner.m_pReport; }
+    int ReportScene() override { return m_owner.m_nReportScene; }
+    ILaunchSettings* LaunchSettings() override;
+    IUpdate* UpdateComponent() override { return &m_owner; }
+    void OfferRepair(const wchar_t* prompt) override;
+    void SendRepairProgress(WORD percent) override { m_owner.SendRepairProgress(percent); }
+    void ProceedWithUpdate() override { m_owner.ProceedWithUpdate(); }
+    void StayWithoutRepair() override;
+    void EndLauncher() override;
+
+   private:
+    CUpdate& m_owner;
+  };
+  RepairLink m_repairLink{*this};
+  RepairFlow m_repair{m_repairLink, m_environment, m_szGameDir};
   BOOL m_bClientCheckEnabled = 0;   // commonconfig.cfg checkclient\enablecheck = 1
-  // Statistics number with scene 0, when the record exists.
-  void WriteRepairNumber(DWORD field, DWORD value);
-  BOOL IsClientIntact();
-  void StartRepairExeDownload();
-  BOOL CheckInit();
-  BOOL CheckrepairEXE();
-  BOOL DeleteErrorFile(const wchar_t* path);
 
   // ---- Background downloader control (BkgDownloaderFlow.h, BkgDownloaderControl.cpp) ----
   // The flow's way back: the freshness proxy and the wait timer.

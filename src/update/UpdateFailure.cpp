@@ -87,7 +87,7 @@ void CUpdate::OnUpdateFail(const UpdateResultBlock* block, DWORD errorCode, cons
   DiagnoseUpdateFail();
   Term();
   if (m_bNoSuccessYet && NeedLaunchRepairWhenUpdateFail(errorCode) && _wcsicmp(m_szGameDir, GetExeDir()) == 0) {
-    LaunchRepairClient(errorCode);
+    m_repair.LaunchRepairClient(errorCode);
   } else {
     ReportUpdateFail();
   }

@@ -39,6 +39,7 @@
 #include "update/BkgDownloaderFlow.h"
 #include "update/ClientUpdate.h"
 #include "update/ErrorTips.h"
+#include "update/FailureReport.h"
 #include "update/FreshUI.h"
 #include "update/RepairFlow.h"
 #include "update/UpdateEnvironment.h"
@@ -278,8 +279,6 @@ class CUpdate
   std::vector<DWORD> m_firstRunDurations;  // seconds, runs before the first success
   std::vector<DWORD> m_laterRunDurations;  // seconds, runs after it
   DWORD m_dwOrbWorkMode = 0;
-  DWORD m_dwUpdateErrorCode = 0;
-  wchar_t m_szUpdateErrorFile[520] = {};
   BOOL m_bRunOpen = 0;
   DWORD m_dwUpdaterValue22 = 0;
   wchar_t m_szGameDir[260] = {};
@@ -302,9 +301,23 @@ class CUpdate
   // ---- Progress (UpdateProgressEvents.cpp) ----
   UpdateProgress m_progress;  // shares, speeds, versions and the outgoing record
 
-  // ---- Failure handling (UpdateFailure.cpp) ----
-  wchar_t m_szPromptText[520] = {};
-  wchar_t m_szPromptText2[520] = {};
+  // ---- Failure handling (FailureReport.h, UpdateFailure.cpp) ----
+  // The failure report's way back: the host's objects, the updater and the channel.
+  class FailureReportLink final : public FailureReportObserver {
+   public:
+    explicit FailureReportLink(CUpdate& owner) : m_owner(owner) {}
+    IReportRecord* Report() override { return m_owner.m_pReport; }
+    int ReportScene() override { return m_owner.m_nReportScene; }
+    ICommonVersionUpdater* Updater() override { return m_owner.m_pVersionUpdater; }
+    IUpdateListener* Listener() override { return m_owner.m_pListener; }
+    const wchar_t* PatchProjectName() override { return m_owner.m_szPatchProjectName; }
+    void SendFailureRecord(const UpdateFailInfoRecord& record) override;
+
+   private:
+    CUpdate& m_owner;
+  };
+  FailureReportLink m_failureLink{*this};
+  FailureReport m_failure{m_failureLink, m_environment, m_liveUpdateConfig};
 
   // ---- Repair launching (RepairFlow.h) ----
   // The repair flow's way back: prompts, records and how the update goes on (RepairLink.cpp).

@@ -1,7 +1,8 @@
 // Failure handling: a failed update is recorded, diagnosed into the
 // statistics record, and either handed to the repair flow or reported to
-// the host as an "UPDATEFAILINFO" record with its tip from updateconfig.cfg.
-// The texts themselves are composed in ErrorTips.
+// the host as an "UPDATEFAILINFO" record with its tip from updateconfig.cfg
+// (the failure report flow, FailureReport.h). The texts themselves are
+// composed in ErrorTips.
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "update/ErrorTips.h"
+#include "update/FailureReport.h"
 #include "update/NarrowFields.h"
 #include "update/Update.h"
 #include "update/config/SettingsSources.h"
@@ -78,10 +80,7 @@ void CUpdate::OnUpdateFail(const UpdateResultBlock* block, DWORD errorCode, cons
   LogError(L"[CUpdate::OnUpdateFail]dwErrorCode =%d, file:%s", errorCode, file != nullptr ? file : L"NULL");
   m_dwUpdateResult = 1;
   m_bUpdateFailed = 1;
-  m_dwUpdateErrorCode = errorCode;
-  // A text that does not fit is not recorded at all: a cut one could name
-  // another file.
-  CopyIfFitsElseEmpty(m_szUpdateErrorFile, file);
+  m_failure.Record(errorCode, file);
   if (block != nullptr) memcpy(&m_updateInfo, block, sizeof(m_updateInfo));
   StopProgressInterval();
   DiagnoseUpdateFail();
@@ -100,117 +99,158 @@ BOOL CUpdate::NeedLaunchRepairWhenUpdateFail(DWORD errorCode) {
   return TRUE;
 }
 
-void CUpdate::DiagnoseUpdateFail() {
-  if (m_pReport == nullptr) return;
-  const int scene = m_nReportScene;
+void FailureReport::Record(DWORD errorCode, const wchar_t* file) {
+  m_dwUpdateErrorCode = errorCode;
+  CopyIfFitsElseEmpty(m_szUpdateErrorFile, file);
+}
+
+void FailureReport::Clear() {
+  m_dwUpdateErrorCode = 0;
+  wmemset(m_szUpdateErrorFile, L'\0', _countof(m_szUpdateErrorFile));
+}
+
+void FailureReport::Diagnose() {
+  IReportRecord* report = m_observer.Report();
+  if (report == nullptr) return;
+  const int scene = m_observer.ReportScene();
   const DWORD code = m_dwUpdateErrorCode;
-  m_pReport->SetNumber(kNumberResult, kFailedResult, kFixedSceneZero);
-  if (IsOneOf(code, kUpdaterFailureTextCodes) && m_pVersionUpdater != nullptr) {
+  ICommonVersionUpdater* updater = m_observer.Updater();
+  report->SetNumber(kNumberResult, kFailedResult, kFixedSceneZero);
+  if (IsOneOf(code, kUpdaterFailureTextCodes) && updater != nullptr) {
     wchar_t text[1024] = {};
-    m_pVersionUpdater->GetFailureText(text, _countof(text));
+    updater->GetFailureText(text, _countof(text));
     text[_countof(text) - 1] = L'\0';
-    if (!IsBlankText(text)) m_pReport->SetString(kStringUpdaterFailure, text, scene);
+    if (!IsBlankText(text)) report->SetString(kStringUpdaterFailure, text, scene);
   }
-  m_pReport->SetNumber(kNumberResult, code, scene);
+  report->SetNumber(kNumberResult, code, scene);
 
   wchar_t fileName[260] = {};
   if (!IsBlankText(m_szUpdateErrorFile) && GetFileName(m_szUpdateErrorFile, fileName, _countof(fileName)) &&
       !IsBlankText(fileName)) {
     if (IsOneOf(code, kDownloadDetailCodes)) {
-      std::vector<UpdateFailureDetail> holder(1);  // 10 KB, zero-filled
-      UpdateFailureDetail& detail = holder.front();
-      if (m_pVersionUpdater != nullptr) m_pVersionUpdater->GetFailureDetail(&detail);
-      const std::wstring guid = ReadDownloaderSetting(L"QOS", L"GUID", L"");
-      wchar_t text[kDiagnosisChars];
-      FormatDownloadDiagnosis(detail, guid, m_environment.TickCount(), text, kDiagnosisChars);
-      m_pReport->SetString(kStringDownloadDetail, text, scene);
-      FormatHostDiagnosis(detail, text, kDiagnosisChars);
-      m_pReport->SetString(kStringHostDetail, text, scene);
-      const std::wstring address = FieldText(detail.szFailingAddress);
-      LogError(L"CUpdate::OnUpdateFail, URL:%s", address.c_str());
-      std::wstring start, rest;
-      SplitFailingAddress(address, &start, &rest);
-      m_pReport->SetString(kStringAddressStart, start.c_str(), scene);
-      if (!rest.empty()) m_pReport->SetString(kStringAddressRest, rest.c_str(), scene);
+      DiagnoseDownload(report, scene);
     } else if (IsOneOf(code, kFileNameCodes)) {
-      m_pReport->SetString(kStringHostDetail, fileName, scene);
+      report->SetString(kStringHostDetail, fileName, scene);
     }
   }
-  if (IsOneOf(code, kFileTextCodes)) m_pReport->SetString(kStringHostDetail, m_szUpdateErrorFile, scene);
+  if (IsOneOf(code, kFileTextCodes)) report->SetString(kStringHostDetail, m_szUpdateErrorFile, scene);
   if (code == kFileAccessCheckCode) {
     wchar_t text[kFileErrorChars];
     DescribeFileAccess(m_szUpdateErrorFile, text, kFileErrorChars);
-    m_pReport->SetString(kStringDownloadDetail, text, scene);
+    report->SetString(kStringDownloadDetail, text, scene);
   }
   ULARGE_INTEGER freeBytes;
   if (IsOneOf(code, kFreeSpaceCodes) && GetDiskFreeSpaceExW(nullptr, &freeBytes, nullptr, nullptr)) {
     wchar_t text[kDiagnosisChars];
     FormatFreeDiskSpace(freeBytes.QuadPart, text, kDiagnosisChars);
-    m_pReport->SetString(kStringAddressRest, text, scene);
+    report->SetString(kStringAddressRest, text, scene);
   }
 }
 
-void CUpdate::ReportClientUpdateFailure(DWORD code, const wchar_t* file) {
-  LogError(L"[Update][CUpdate::CheckAndUpdateClient]client update failed: %d, %s", static_cast<int>(code), file);
-  m_dwUpdateErrorCode = code;
-  CopyIfFitsElseEmpty(m_szUpdateErrorFile, file);  // a path that does not fit is not named
-  ReportUpdateFail();
+// The updater's failure detail of a download: the two diagnoses and the failing address.
+void FailureReport::DiagnoseDownload(IReportRecord* report, int scene) {
+  std::vector<UpdateFailureDetail> holder(1);  // 10 KB, zero-filled
+  UpdateFailureDetail& detail = holder.front();
+  ICommonVersionUpdater* updater = m_observer.Updater();
+  if (updater != nullptr) updater->GetFailureDetail(&detail);
+  const std::wstring guid = ReadDownloaderSetting(L"QOS", L"GUID", L"");
+  wchar_t text[kDiagnosisChars];
+  FormatDownloadDiagnosis(detail, guid, m_environment.TickCount(), text, kDiagnosisChars);
+  report->SetString(kStringDownloadDetail, text, scene);
+  FormatHostDiagnosis(detail, text, kDiagnosisChars);
+  report->SetString(kStringHostDetail, text, scene);
+  const std::wstring address = FieldText(detail.szFailingAddress);
+  LogError(L"CUpdate::OnUpdateFail, URL:%s", address.c_str());
+  std::wstring start, rest;
+  SplitFailingAddress(address, &start, &rest);
+  report->SetString(kStringAddressStart, start.c_str(), scene);
+  if (!rest.empty()) report->SetString(kStringAddressRest, rest.c_str(), scene);
 }
 
-void CUpdate::ReportUpdateFail() {
-  if (m_pListener != nullptr) m_pListener->OnUpdateFail(m_dwUpdateErrorCode, m_szUpdateErrorFile);
+void FailureReport::Send() {
+  IUpdateListener* listener = m_observer.Listener();
+  if (listener != nullptr) listener->OnUpdateFail(m_dwUpdateErrorCode, m_szUpdateErrorFile);
   UpdateFailInfoRecord record = {};
   record.dwEventId = kUpdateFailInfoEventId;
   strncpy(record.szKind, kUpdateFailInfoKind, sizeof(record.szKind) - 1);
   record.dwErrorCode = m_dwUpdateErrorCode;
-
-  bool haveTip = false;
-  std::wstring file, systemError;
-  if (m_dwUpdateErrorCode == kFileSystemError && SplitSystemErrorText(m_szUpdateErrorFile, &file, &systemError)) {
-    LogError(L"CUpdate::OnUpdateFail, 280:%s", file.c_str());
-    if (_wcsicmp(systemError.c_str(), L"1392") == 0) {
-      record.dwTipType = kSystemErrorTipType;
-      GetErrorTipWithFile(record.szTip, record.szTipLink, kDamagedFileError, file.c_str());
-      LogError(L"CUpdate::OnUpdateFail, 281 error:%s", FromChinese(record.szTip).c_str());
-      haveTip = true;
-    } else if (systemError == L"5") {
-      record.dwTipType = kSystemErrorTipType;
-      GetErrorTipWithFile(record.szTip, record.szTipLink, kFileAccessError, file.c_str());
-      LogError(L"CUpdate::OnUpdateFail, 282 error:%s", FromChinese(record.szTip).c_str());
-      haveTip = true;
-    }
-  }
-  if (!haveTip) {
+  if (!WriteSystemErrorTip(&record)) {
     record.dwTipType = static_cast<DWORD>(GetErrorTipType(m_dwUpdateErrorCode));
     GetErrorTip(record.szTip, record.szTipLink, m_dwUpdateErrorCode);
   }
-  SendMessageRecord(&record, sizeof(record));
+  m_observer.SendFailureRecord(record);
 }
 
-int CUpdate::GetErrorTipType(DWORD errorCode) {
-  return static_cast<int>(ReadErrorTipType(m_liveUpdateConfig, static_cast<int>(errorCode)));
+bool FailureReport::WriteSystemErrorTip(UpdateFailInfoRecord* record) {
+  std::wstring file, systemError;
+  if (m_dwUpdateErrorCode != kFileSystemError || !SplitSystemErrorText(m_szUpdateErrorFile, &file, &systemError))
+    return false;
+  LogError(L"CUpdate::OnUpdateFail, 280:%s", file.c_str());
+  if (_wcsicmp(systemError.c_str(), L"1392") == 0) {
+    record->dwTipType = kSystemErrorTipType;
+    GetErrorTipWithFile(record->szTip, record->szTipLink, kDamagedFileError, file.c_str());
+    LogError(L"CUpdate::OnUpdateFail, 281 error:%s", FromChinese(record->szTip).c_str());
+    return true;
+  }
+  if (systemError == L"5") {
+    record->dwTipType = kSystemErrorTipType;
+    GetErrorTipWithFile(record->szTip, record->szTipLink, kFileAccessError, file.c_str());
+    LogError(L"CUpdate::OnUpdateFail, 282 error:%s", FromChinese(record->szTip).c_str());
+    return true;
+  }
+  return false;
 }
 
-void CUpdate::GetErrorTip(TipField& tip, TipField& link, DWORD errorCode) {
+int FailureReport::GetErrorTipType(DWORD errorCode) {
+  return static_cast<int>(ReadErrorTipType(m_tips, static_cast<int>(errorCode)));
+}
+
+void FailureReport::GetErrorTip(TipField& tip, TipField& link, DWORD errorCode) {
   memset(tip, 0, sizeof(tip));
   memset(link, 0, sizeof(link));
-  ComposeErrorTip(m_liveUpdateConfig, static_cast<int>(errorCode), m_szPatchProjectName, tip, link);
+  ComposeErrorTip(m_tips, static_cast<int>(errorCode), m_observer.PatchProjectName(), tip, link);
 }
 
-void CUpdate::GetErrorTipWithFile(TipField& tip, TipField& link, DWORD errorCode, const wchar_t* file) {
+void FailureReport::GetErrorTipWithFile(TipField& tip, TipField& link, DWORD errorCode, const wchar_t* file) {
   memset(tip, 0, sizeof(tip));
   memset(link, 0, sizeof(link));
-  ComposeErrorTipWithFile(m_liveUpdateConfig, static_cast<int>(errorCode), file, tip, link);
+  ComposeErrorTipWithFile(m_tips, static_cast<int>(errorCode), file, tip, link);
 }
 
-const wchar_t* CUpdate::GetPromptText(DWORD code, const wchar_t* baseDirectory) {
+const wchar_t* FailureReport::GetPromptText(DWORD code, const wchar_t* baseDirectory) {
   ComposePromptText(static_cast<int>(code), baseDirectory, m_szPromptText);
   return m_szPromptText;
 }
 
-const wchar_t* CUpdate::GetPromptText2(DWORD code, const wchar_t* baseDirectory) {
+const wchar_t* FailureReport::GetPromptText2(DWORD code, const wchar_t* baseDirectory) {
   ComposePromptText(static_cast<int>(code), baseDirectory, m_szPromptText2);
   return m_szPromptText2;
+}
+
+// ---- The update component's side ----
+
+void CUpdate::ReportClientUpdateFailure(DWORD code, const wchar_t* file) {
+  LogError(L"[Update][CUpdate::CheckAndUpdateClient]client update failed: %d, %s", static_cast<int>(code), file);
+  m_failure.Record(code, file);  // a path that does not fit is not named
+  ReportUpdateFail();
+}
+
+void CUpdate::DiagnoseUpdateFail() { m_failure.Diagnose(); }
+void CUpdate::ReportUpdateFail() { m_failure.Send(); }
+int CUpdate::GetErrorTipType(DWORD errorCode) { return m_failure.GetErrorTipType(errorCode); }
+void CUpdate::GetErrorTip(TipField& tip, TipField& link, DWORD errorCode) { m_failure.GetErrorTip(tip, link, errorCode); }
+void CUpdate::GetErrorTipWithFile(TipField& tip, TipField& link, DWORD errorCode, const wchar_t* file) {
+  m_failure.GetErrorTipWithFile(tip, link, errorCode, file);
+}
+const wchar_t* CUpdate::GetPromptText(DWORD code, const wchar_t* baseDirectory) {
+  return m_failure.GetPromptText(code, baseDirectory);
+}
+const wchar_t* CUpdate::GetPromptText2(DWORD code, const wchar_t* baseDirectory) {
+  return m_failure.GetPromptText2(code, baseDirectory);
+}
+
+void CUpdate::FailureReportLink::SendFailureRecord(const UpdateFailInfoRecord& record) {
+  m_owner.SendMessageRecord(&record, sizeof(record));
 }
 
 }  // namespace Brisa

@@ -79,8 +79,7 @@ void CUpdate::ResetRunState(bool preDownload) {
   m_progress.m_toUpdateVersions.clear();
   m_progress.m_updateSequence.clear();
   m_bUpdateFailed = 0;
-  m_dwUpdateErrorCode = 0;
-  wmemset(m_szUpdateErrorFile, L'\0', _countof(m_szUpdateErrorFile));
+  m_failure.Clear();
   if (!preDownload) memset(&m_versionData, 0, sizeof(m_versionData));
 }
 

@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "DemoGame.h"
 #include "HostOptions.h"
+#include "LauncherSample.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ int RunSample(const HostArgs& args) {
     fwprintf(stderr, L"sample: cannot write the update sample: %ls\n", error.c_str());
     return 1;
   }
+  demo::LauncherSampleInfo launcher;
+  if (!demo::WriteLauncherSample(folder, &launcher, &error)) {
+    fwprintf(stderr, L"sample: cannot write the launcher window's sample: %ls\n", error.c_str());
+    return 1;
+  }
   fwprintf(stdout, L"sample: %u game files in %ls\\game\n", static_cast<unsigned>(files.size()), folder.c_str());
   fwprintf(stdout, L"sample: check lists and files to serve in %ls\\www (lists\\game.lst, lists\\game_quoted.lst,\n"
                    L"        each with its MD5 in a .md5 file beside it)\n", folder.c_str());
@@ -44,13 +50,17 @@ int RunSample(const HostArgs& args) {
   fwprintf(stdout, L"sample: both version folders are signed with the publisher key %ls\\keys\\publisher.key (kept\n"
                    L"        outside them); update-game\\config\\trustedkeys.txt holds its public key\n",
            folder.c_str());
+  fwprintf(stdout, L"sample: the launcher window's settings for update-game in %ls\\launcher.ini (its server at\n"
+                   L"        port %u), %ls\\versions-damaged (a manifest that cannot be read; port %u) and\n"
+                   L"        %ls\\repair-launcher (a launcher in its game folder that offers the repair tool)\n",
+           folder.c_str(), demo::kSampleVersionsPort, folder.c_str(), demo::kSampleDamagedPort, folder.c_str());
   return 0;
 }
 
 const HostCommand g_sample(kName,
                            L"sample DIR\n      writes a sample game (DIR\\game) with both check lists and the files "
                            L"to serve (DIR\\www),\n      and an update sample (DIR\\update-game, DIR\\versions, "
-                           L"DIR\\versions-broken)",
+                           L"DIR\\versions-broken),\n      and the launcher window's (DIR\\launcher.ini, DIR\\versions-damaged, DIR\\repair-launcher)",
                            &RunSample);
 
 }  // namespace

@@ -24,17 +24,6 @@ constexpr wchar_t kName[] = L"update";
 constexpr unsigned long long kDefaultTimeoutSeconds = 600;
 constexpr unsigned long long kMaxSpeedLimitKiB = 4 * 1024 * 1024 - 1;  // bytes per second stay 32-bit
 
-// "1.2 MiB/s", "640 KiB/s".
-std::wstring SpeedText(DWORD bytesPerSecond) {
-  wchar_t text[32];
-  if (bytesPerSecond >= 1024 * 1024)
-    _snwprintf(text, 31, L"%.1f MiB/s", bytesPerSecond / (1024.0 * 1024.0));
-  else
-    _snwprintf(text, 31, L"%lu KiB/s", bytesPerSecond / 1024);
-  text[31] = L'\0';
-  return text;
-}
-
 // The last `width` characters of a long item name, marked with "...".
 std::wstring Fit(const std::wstring& text, size_t width) {
   if (text.size() <= width) return text;
@@ -58,7 +47,7 @@ void TerminalUpdateSink::OnProgress(const UpdateProgressView& progress) {
   else if (!progress.versionLabel.empty())
     line += L"  " + progress.versionLabel;
   if (!progress.itemName.empty()) line += L"  " + Fit(progress.itemName, 32);
-  if (progress.step == 1 && progress.speed != 0) line += L"  " + SpeedText(progress.speed);
+  if (progress.step == 1 && progress.speed != 0) line += L"  " + UpdateSpeedText(progress.speed);
   // Blank out what a longer previous line left behind.
   const size_t shown = line.size();
   if (shown < m_lastLineChars) line += std::wstring(m_lastLineChars - shown, L' ');

@@ -83,19 +83,27 @@ FixerSession::~FixerSession() {
   if (m_fixer != nullptr) m_fixer->Release(FALSE);
 }
 
-bool FixerSession::Check(const CheckRequest& request, DWORD timeoutMs) {
+bool FixerSession::StartCheck(const CheckRequest& request) {
   if (m_fixer == nullptr) return false;
   m_sink.report.checkFinished = false;
   m_fixer->Check(&m_sink, request.gameId, request.gameFolder.c_str(), request.full, request.quoted,
                  request.listUrl.c_str(), request.listMd5.c_str(), request.baseUrl.c_str());
-  return PumpMessagesUntil([this] { return m_sink.report.checkFinished; }, timeoutMs);
+  return true;
 }
 
-bool FixerSession::Fix(DWORD timeoutMs) {
+bool FixerSession::StartFix() {
   if (m_fixer == nullptr) return false;
   m_sink.report.fixFinished = false;
   m_fixer->Fix();
-  return PumpMessagesUntil([this] { return m_sink.report.fixFinished; }, timeoutMs);
+  return true;
+}
+
+bool FixerSession::Check(const CheckRequest& request, DWORD timeoutMs) {
+  return StartCheck(request) && PumpMessagesUntil([this] { return m_sink.report.checkFinished; }, timeoutMs);
+}
+
+bool FixerSession::Fix(DWORD timeoutMs) {
+  return StartFix() && PumpMessagesUntil([this] { return m_sink.report.fixFinished; }, timeoutMs);
 }
 
 TemporaryFolderKeeper::TemporaryFolderKeeper(const std::wstring& gameFolder)

@@ -92,6 +92,10 @@ class FixerSession {
   bool Check(const CheckRequest& request, DWORD timeoutMs = 60000);
   // Fix after a check; waits for OnFixFinished.
   bool Fix(DWORD timeoutMs = 120000);
+  // The same without waiting, for a host that runs its own message loop:
+  // the sink's events (and onEvent) arrive through it. False without a fixer.
+  bool StartCheck(const CheckRequest& request);
+  bool StartFix();
 
  private:
   Brisa::IGameFixer* m_fixer = nullptr;

@@ -207,6 +207,18 @@ constexpr char kSampleCommonConfig[] =
     "  <safe><minappid>1001</minappid><maxappid>1999</maxappid></safe>\r\n"
     "  <client><uitype>1</uitype></client>\r\n"
     "</CommonConfig>\r\n";
+// The same, for a launcher installed in the game folder that hands a failed
+// update to the repair tool, with the offer's texts in config\prompt.ini.
+constexpr char kRepairCommonConfig[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<CommonConfig>\r\n"
+    "  <safe><minappid>1001</minappid><maxappid>1999</maxappid></safe>\r\n"
+    "  <client><uitype>1</uitype></client>\r\n"
+    "  <launchrepair><updatefail>1</updatefail></launchrepair>\r\n"
+    "</CommonConfig>\r\n";
+constexpr char kRepairPrompts[] =
+    "[738197926]\r\ntext=\"The update data from the server is damaged. \"\r\n"
+    "[115]\r\ntext=Run the repair tool now? It checks the launcher's files and starts it again.\r\n";
 constexpr char kSampleUpdateConfig[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
     "<UpdateConfig>\r\n"
@@ -240,8 +252,13 @@ bool WriteSealed(const std::wstring& path, const char* xml, std::wstring* error)
 
 }  // namespace
 
-bool WriteSampleConfig(const std::wstring& gameDir, std::wstring* error) {
-  return WriteSealed(gameDir + L"\\config\\commonconfig.cfg", kSampleCommonConfig, error) &&
+bool WriteSampleConfig(const std::wstring& gameDir, std::wstring* error, bool offerRepair) {
+  if (offerRepair && !WriteFileBytes(gameDir + L"\\config\\prompt.ini", kRepairPrompts)) {
+    *error = gameDir + L"\\config\\prompt.ini: cannot be written";
+    return false;
+  }
+  return WriteSealed(gameDir + L"\\config\\commonconfig.cfg", offerRepair ? kRepairCommonConfig : kSampleCommonConfig,
+                     error) &&
          WriteSealed(gameDir + L"\\config\\updateconfig.cfg", kSampleUpdateConfig, error);
 }
 

@@ -64,8 +64,10 @@ bool WriteUpdateSample(const std::wstring& folder, std::wstring* error);
 
 // Writes the sample's config folder into gameDir: commonconfig.cfg and
 // updateconfig.cfg (with the error tips the failing version shows), sealed
-// with the deployment's key.
-bool WriteSampleConfig(const std::wstring& gameDir, std::wstring* error);
+// with the deployment's key. With offerRepair a failed update whose code is
+// a repair code offers the repair tool (launchrepair\updatefail 1, and the
+// offer's texts in prompt.ini): for a launcher installed in the game folder.
+bool WriteSampleConfig(const std::wstring& gameDir, std::wstring* error, bool offerRepair = false);
 
 // Writes the files into the game folder; false on failure.
 bool InstallFiles(const std::wstring& gameFolder, const std::vector<GameFile>& files);

@@ -2,6 +2,7 @@
 
 #include "CoreModule.h"
 #include "DemoGame.h"
+#include "Staging.h"
 #include "util/CommandLineBuilder.h"
 #include "util/ProcessLaunch.h"
 
@@ -49,6 +50,26 @@ LauncherInstall::LauncherInstall(const std::wstring& folder) : m_folder(folder) 
   for (const wchar_t* name : kInstalledFiles)
     if (!CopyFileW((from + name).c_str(), Path(name).c_str(), FALSE)) return;
   m_valid = true;
+}
+
+bool LauncherInstall::AddFromHost(const std::wstring& relative) const {
+  const std::wstring target = Path(relative);
+  return VexoManifest::CreateParentFolders(target) && CopyFileW((HostDirectory() + relative).c_str(), target.c_str(), FALSE);
+}
+
+bool LauncherInstall::AddLauncherWindow() const {
+  if (!AddFromHost(L"launcher.exe") || !AddFromHost(L"samplegame.exe")) return false;
+  for (const wchar_t* folder : {L"ui\\Layout", L"ui\\Icons"}) {
+    WIN32_FIND_DATAW found = {};
+    Brisa::ScopedFindHandle search(FindFirstFileW((HostDirectory() + folder + L"\\*").c_str(), &found));
+    if (!search.valid()) return false;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+          !AddFromHost(std::wstring(folder) + L"\\" + found.cFileName))
+        return false;
+    } while (FindNextFileW(search.get(), &found));
+  }
+  return true;
 }
 
 bool LauncherInstall::WriteCommonConfig(const std::string& elements) const {

@@ -19,6 +19,13 @@ class LauncherInstall {
   std::wstring Path(const std::wstring& relative) const { return m_folder + L"\\" + relative; }
   std::wstring launcher() const { return Path(L"launcher-host.exe"); }
 
+  // Copies a file from beside this host (a relative path, e.g.
+  // "ui\\Layout\\Dlg_ComSmall2.tpf") to the same place in the installation.
+  bool AddFromHost(const std::wstring& relative) const;
+  // The launcher window (launcher.exe), the stand-in game and the message
+  // box's layouts and icons, for an installation that shows its window.
+  bool AddLauncherWindow() const;
+
   // Writes config\commonconfig.cfg (the elements inside <CommonConfig>),
   // sealed by cfgtool; false on failure.
   bool WriteCommonConfig(const std::string& elements) const;

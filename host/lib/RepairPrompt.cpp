@@ -22,19 +22,19 @@ constexpr DWORD kRepairAnswerCommand = 0x1000010D;
 
 RepairPromptAnswer g_answer = RepairPromptAnswer::kAsk;
 
-bool AskUser(const std::wstring& text) {
+}  // namespace
+
+bool AskRepairWithMessageBox(HWND parent, const std::wstring& text, const std::wstring& caption, UINT type) {
   CoreModule module;
   auto* box = module.loaded() ? module.CreateAs<Brisa::IVexoMessageBox>(Brisa::IVexoMessageBox::kComponentId) : nullptr;
   if (box == nullptr) {
     fwprintf(stderr, L"repair offer: no message box to ask with; declined\n");
     return false;
   }
-  const int answer = box->DoModal(nullptr, text.c_str(), L"Repair", MB_YESNO, FALSE);
+  const int answer = box->DoModal(parent, text.c_str(), caption.c_str(), type, FALSE);
   box->Release(FALSE);
   return answer == IDYES;
 }
-
-}  // namespace
 
 void SetRepairPromptAnswer(RepairPromptAnswer answer) { g_answer = answer; }
 RepairPromptAnswer GetRepairPromptAnswer() { return g_answer; }
@@ -80,7 +80,7 @@ bool AnswerRepairOffer(Brisa::IUpdate* update, const std::wstring& text) {
       break;
     case RepairPromptAnswer::kAsk:
     default:
-      yes = AskUser(text);
+      yes = AskRepairWithMessageBox(nullptr, text, L"Repair", MB_YESNO);
       break;
   }
   fwprintf(stdout, L"repair offer: answered %ls\n", yes ? L"yes" : L"no");

@@ -3,6 +3,10 @@
 // host answers it. By default the user is asked with the module's message
 // box (Yes/No); --yes or --no answer for unattended runs. The answer goes
 // back with Execute 0x1000010D (RepairOfferRecord below).
+#include <windows.h>
+
+#include <string>
+
 #include "HostOptions.h"
 
 enum class RepairPromptAnswer { kAsk, kYes, kNo };
@@ -17,6 +21,10 @@ bool ReadRepairPromptOption(HostOptions& reader);
 namespace Brisa {
 struct IUpdate;
 }
+
+// Asks with the module's message box (type: MB_YESNO and an icon; parent may
+// be null); true for yes. False too when the module or its box is missing.
+bool AskRepairWithMessageBox(HWND parent, const std::wstring& text, const std::wstring& caption, UINT type);
 
 // Asks (or takes the given answer) for the offer's text and sends it with
 // Execute 0x1000010D; true for yes.

@@ -1,5 +1,6 @@
 #include "UpdateRecordText.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "CoreModule.h"
@@ -84,4 +85,14 @@ std::wstring UpdateStepName(int step) {
     case 11: return L"repairing";
     default: return L"step " + std::to_wstring(step);
   }
+}
+
+std::wstring UpdateSpeedText(DWORD bytesPerSecond) {
+  wchar_t text[32];
+  if (bytesPerSecond >= 1024 * 1024)
+    _snwprintf(text, 31, L"%.1f MiB/s", bytesPerSecond / (1024.0 * 1024.0));
+  else
+    _snwprintf(text, 31, L"%lu KiB/s", bytesPerSecond / 1024);
+  text[31] = L'\0';
+  return text;
 }

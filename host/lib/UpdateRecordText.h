@@ -36,3 +36,6 @@ int ReadUiType(const std::wstring& gameDir);
 
 // "downloading", "installing", "step 5", ... for a progress step.
 std::wstring UpdateStepName(int step);
+
+// A progress record's speed: "1.2 MiB/s", "640 KiB/s".
+std::wstring UpdateSpeedText(DWORD bytesPerSecond);

@@ -63,23 +63,29 @@ void UpdateSession::Finish(UpdateOutcome outcome) {
   if (m_finished) return;
   m_finished = true;
   m_result.outcome = outcome;
+  m_result.failure.file = m_listener.file;
+  m_result.versionAfter = InstalledVersionOf(m_options.gameDir);
+  if (m_sink != nullptr) m_sink->OnFinished(*this, m_result);
 }
 
-UpdateResult UpdateSession::Run(DWORD timeoutMs) {
+bool UpdateSession::Start() {
   m_result = UpdateResult();
   m_result.preDownload = m_options.preDownload;
   m_finished = false;
   m_result.versionBefore = InstalledVersionOf(m_options.gameDir);
-  if (m_update == nullptr || !m_channel.ready()) return m_result;
+  if (m_update == nullptr || !m_channel.ready()) return false;
 
   m_update->SetMessageChannel(&m_channel);
   m_update->SetUpdateListener(&m_listener);
   m_update->InitWithGame(&m_host, m_options.gameDir.c_str(), static_cast<DWORD>(m_options.gameId),
                          static_cast<DWORD>(m_options.gameId >> 32));
   StartRun();
-  if (!PumpUntilFinished(timeoutMs)) Finish(m_stopRequested ? UpdateOutcome::kStopped : UpdateOutcome::kTimedOut);
-  m_result.failure.file = m_listener.file;
-  m_result.versionAfter = InstalledVersionOf(m_options.gameDir);
+  return !m_finished;
+}
+
+UpdateResult UpdateSession::Run(DWORD timeoutMs) {
+  if (Start() && !PumpUntilFinished(timeoutMs))
+    Finish(m_stopRequested ? UpdateOutcome::kStopped : UpdateOutcome::kTimedOut);
   return m_result;
 }
 
@@ -152,10 +158,13 @@ void UpdateSession::OnRecord(const MessageRecord& record) {
     } else if (eventId == kUpdateSucceededEventId) {
       Finish(UpdateOutcome::kSucceeded);
     } else if (eventId == kRepairOfferEventId) {
-      // This host has no repair prompt of its own: the offer is declined, and
-      // the component reports the failure instead.
-      PrintTerminal(stdout, L"\nupdate: the repair tool was offered (%ls); declined\n", TwoParamText(record).c_str());
-      Execute(kRepairOfferEventId, 0);
+      // Without a prompt of the host's own the offer is declined, and the
+      // component reports the failure instead.
+      const std::wstring text = TwoParamText(record);
+      if (m_sink == nullptr || !m_sink->OnRepairOffer(*this, text)) {
+        PrintTerminal(stdout, L"\nupdate: the repair tool was offered (%ls); declined\n", text.c_str());
+        AnswerRepairOffer(false);
+      }
     }
   }
   if (m_sink != nullptr) m_sink->OnRecord(*this, record);

@@ -6,6 +6,10 @@
 // component reports success or failure, starts a self-update or a repair
 // (which end the loop), or the time is up.
 //
+// A windowed launcher runs its own message loop instead: Start begins the
+// run and the sink's OnFinished tells when it ended (a self-update or a
+// repair ends that loop with WM_QUIT, which the launcher itself sees).
+//
 // Records reach the session on this thread. Host files of their own can act
 // on a record kind for every session (UpdateRecordHook, e.g. the repair offer)
 // and a command passes a sink for what it shows (UpdateRecordSink).
@@ -48,6 +52,14 @@ struct UpdateResult {
   bool speedLimitRefused = false;    // UpdateOptions::speedLimitBytesPerSecond was not taken
 };
 
+// Event ids of the records a session acts on, and the commands it sends.
+constexpr DWORD kUpdateSucceededEventId = 0x10000100;
+constexpr DWORD kRepairOfferEventId = 0x1000010D;
+constexpr DWORD kStartUpdateCommand = 0x100;
+constexpr DWORD kCloseUpdateCommand = 0x102;
+constexpr DWORD kStopUpdaterCommand = 0x105;
+constexpr DWORD kRepairAnswerCommand = 0x1000010D;
+
 class UpdateSession;
 
 // What a command shows of a run; every call is on the session's thread.
@@ -58,6 +70,12 @@ class UpdateRecordSink {
   virtual void OnFailure(const UpdateFailView& failure) {}
   // Every record, after the session's own handling and the hooks'.
   virtual void OnRecord(UpdateSession& session, const MessageRecord& record) {}
+  // The repair offer's text, when no hook took the record: true when the
+  // sink has answered it (UpdateSession::AnswerRepairOffer); false leaves the
+  // session's default, which declines.
+  virtual bool OnRepairOffer(UpdateSession& session, const std::wstring& text) { return false; }
+  // The run has ended with this result (once per run, from Finish).
+  virtual void OnFinished(UpdateSession& session, const UpdateResult& result) {}
 };
 
 // A record handler for every session, registered from its own file:
@@ -83,6 +101,12 @@ class UpdateSession {
   // after kStopWaitMs). Set before Run.
   void SetStopEvent(HANDLE event) { m_stopEvent = event; }
   static constexpr DWORD kStopWaitMs = 15000;
+  // Starts the run and returns; its records arrive through the calling
+  // thread's message loop. False when it could not start (or a PreDownload
+  // failed at once: the sink has then been told through OnFinished).
+  bool Start();
+  bool finished() const { return m_finished; }
+  const UpdateResult& result() const { return m_result; }
 
   // For hooks and sinks.
   Brisa::IUpdate* update() const { return m_update; }
@@ -94,6 +118,11 @@ class UpdateSession {
   int Execute(DWORD command, DWORD parameter);
   // Ends the run with this outcome (the loop returns after the current record).
   void Finish(UpdateOutcome outcome);
+  // Answers the repair offer with Execute 0x1000010D.
+  int AnswerRepairOffer(bool yes) { return Execute(kRepairAnswerCommand, yes ? 1 : 0); }
+  // Asks the component to close the update (command 0x102): 1 when it did,
+  // 0 while it cannot be stopped (installing) or after a failure.
+  int Close() { return Execute(kCloseUpdateCommand); }
 
  private:
   void OnRecord(const MessageRecord& record);
@@ -121,8 +150,3 @@ class UpdateSession {
   Brisa::IUpdate* m_update = nullptr;  // owned: released in the destructor, before the channel goes
 };
 
-// Event ids of the records a session acts on.
-constexpr DWORD kUpdateSucceededEventId = 0x10000100;
-constexpr DWORD kRepairOfferEventId = 0x1000010D;
-constexpr DWORD kStartUpdateCommand = 0x100;
-constexpr DWORD kStopUpdaterCommand = 0x105;

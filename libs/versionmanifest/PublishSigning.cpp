@@ -99,6 +99,46 @@ bool SignServerManifest(const std::wstring& serverRoot, const std::string& priva
          ReplaceFileWith(Join(serverRoot, kSignatureFileName), signature, error);
 }
 
+bool VerifyServerSignature(const std::wstring& serverRoot, const std::string& keyText,
+                           std::vector<std::wstring>& problems) {
+  std::string publicText = keyText;
+  std::wstring error;
+  if (keyText.find("vexo-private-key") != std::string::npos && !PublicKeyOf(keyText, publicText, error)) {
+    problems.push_back(L"the key: " + error);
+    return false;
+  }
+  TrustSettings trust;
+  trust.configured = true;
+  if (!ParseTrustedKeys(publicText, trust.keys, error)) {
+    problems.push_back(L"the key: " + error);
+    return false;
+  }
+  std::string bytes, signature;
+  if (!Brisa::ReadWholeFile(Join(serverRoot, kManifestFileName), &bytes)) {
+    problems.push_back(L"manifest.xml cannot be read");
+    return false;
+  }
+  Brisa::ReadWholeFile(Join(serverRoot, kSignatureFileName), &signature);
+  Manifest manifest;
+  if (AcceptManifest(bytes, signature, trust, UtcTimeText(), manifest, error) != ManifestVerdict::kAccepted) {
+    problems.push_back(L"manifest.xml.sig: " + error);
+    return false;
+  }
+  const size_t before = problems.size();
+  for (const Version& version : manifest.versions) {
+    for (const std::vector<FileEntry>* list :
+         {&version.files, &version.launcherFiles, &version.plugins, &version.backgroundFiles}) {
+      for (const FileEntry& file : *list) {
+        std::wstring sha256;
+        const std::wstring path = Join(Join(serverRoot, version.key), file.path);
+        if (!FileDigests(path, nullptr, &sha256) || sha256 != file.sha256)
+          problems.push_back(version.key + L"\\" + file.path + L": does not match its signed SHA-256");
+      }
+    }
+  }
+  return problems.size() == before;
+}
+
 bool WriteTrustedKeys(const std::wstring& gameDir, const std::string& publicKeyText, std::wstring& error) {
   const std::wstring path = Join(Join(gameDir, L"config"), kTrustedKeysFileName);
   return CreateParentFolders(path) &&

@@ -28,6 +28,13 @@ bool WriteNewKeyPair(const std::wstring& privatePath, const std::wstring& public
 bool SignServerManifest(const std::wstring& serverRoot, const std::string& privateKeyText, unsigned validDays,
                         std::wstring& error);
 
+// Checks <serverRoot>\manifest.xml.sig as a launcher trusting `keyText` would
+// (a public key line, a .pub file's text or a private key file's text): the
+// signature, the dates, and every file's SHA-256 against its bytes on the
+// server. Each problem is one line of `problems`.
+bool VerifyServerSignature(const std::wstring& serverRoot, const std::string& keyText,
+                           std::vector<std::wstring>& problems);
+
 // The launcher side: <gameDir>\config\trustedkeys.txt holding `publicKeyText`.
 bool WriteTrustedKeys(const std::wstring& gameDir, const std::string& publicKeyText, std::wstring& error);
 

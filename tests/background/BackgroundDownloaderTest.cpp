@@ -12,6 +12,7 @@
 #include "InstalledVersion.h"
 #include "MessagePump.h"
 #include "Publish.h"
+#include "PublishSigning.h"
 #include "Staging.h"
 #include "TestFiles.h"
 #include "VersionManifest.h"
@@ -101,6 +102,23 @@ TEST_F(BackgroundDownloaderProgram, StagesEveryLaterVersionVerifiedAndWritesTheQ
   EXPECT_EQ(again.exitCode, 0u) << again.output;
   EXPECT_EQ(m_server->TotalRequests(), before + 1) << "only the manifest";
   EXPECT_EQ(QosGuid(), guid) << "the GUID is written once";
+}
+
+// With trusted keys the downloader takes the list only as the updater does:
+// signed by a trusted key; a list signed by another key stages nothing.
+TEST_F(BackgroundDownloaderProgram, StagesASignedListAndNothingOfAListAnotherKeySigned) {
+  std::wstring error;
+  ASSERT_TRUE(VexoManifest::SignSampleSet(m_temp / L"server", m_game, m_temp / L"keys", error)) << ToUtf8(error);
+  ASSERT_TRUE(VexoManifest::SignSampleSet(m_temp / L"server", std::wstring(), m_temp / L"other-keys", error));
+  ChildResult run = Run(CommandLine(L"--exit-when-done"));
+  EXPECT_EQ(run.exitCode, 5u) << run.output;
+  EXPECT_EQ(VerifiedStagedFiles(), 0u) << run.output;
+  EXPECT_FALSE(FileExistsAt(m_game + L"\\VexoUpdate\\1.1")) << run.output;
+
+  ASSERT_TRUE(VexoManifest::SignSampleSet(m_temp / L"server", m_game, m_temp / L"keys", error)) << ToUtf8(error);
+  run = Run(CommandLine(L"--exit-when-done"));
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(VerifiedStagedFiles(), m_summary.updateFiles) << run.output;
 }
 
 TEST_F(BackgroundDownloaderProgram, AskedToLeaveItKeepsThePartialFileAndTheNextRunResumesIt) {

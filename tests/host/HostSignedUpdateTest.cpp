@@ -187,3 +187,38 @@ TEST_F(HostSignedUpdate, EveryAttackIsRefusedAndLeavesTheGameAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostSignedPublish, PublishSignsWithTheKeyAndCheckVerifiesTheSignature) {
+  TempDirectory folder;
+  const std::wstring key = folder / L"publisher.key";
+  ChildResult run = RunHost(L"keygen --out \"" + key + L"\"");
+  ASSERT_EQ(0u, run.exitCode) << run.output;
+  folder.Write(L"build1\\game.exe", "one");
+  folder.Write(L"build2\\game.exe", "two");
+  folder.Write(L"build2\\data\\new.pak", "new");
+  const std::wstring server = folder / L"server";
+  for (const wchar_t* version : {L"1", L"2"}) {
+    run = RunHost(L"publish --build \"" + folder / (std::wstring(L"build") + version) + L"\" --version 1." + version +
+                  L" --into \"" + server + L"\" --key \"" + key + L"\"");
+    ASSERT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("signed for 90 days")) << run.output;
+  }
+  run = RunHost(L"publish --check \"" + server + L"\" --key \"" + key + L".pub\"");
+  EXPECT_EQ(0u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("the signature holds")) << run.output;
+
+  // A file changed on the server after signing is named; another key is refused.
+  folder.Write(L"server\\1.2\\data\\new.pak", "NEW");
+  run = RunHost(L"publish --check \"" + server + L"\" --key \"" + key + L".pub\"");
+  EXPECT_EQ(1u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("1.2\\data\\new.pak: does not match its signed SHA-256")) << run.output;
+  const std::wstring other = folder / L"other.key";
+  ASSERT_EQ(0u, RunHost(L"keygen --out \"" + other + L"\"").exitCode);
+  run = RunHost(L"publish --check \"" + server + L"\" --key \"" + other + L"\"");
+  EXPECT_EQ(1u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("not signed by a trusted key")) << run.output;
+}
+
+}  // namespace

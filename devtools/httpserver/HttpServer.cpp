@@ -427,12 +427,14 @@ bool HttpServer::HandleRequest(SOCKET socket, const Request& request) {
       rangeLine = "Content-Range: bytes */" + std::to_string(Resolve(request.path).length) + "\r\n";
     } else {
       offset = request.rangeStart;
+      if (fault.rangeAnswer == Fault::RangeAnswer::kStartsElsewhere) offset /= 2;
       rangeLine = "Content-Range: bytes " + std::to_string(offset) + "-" + std::to_string(answer.length - 1) + "/" +
                   std::to_string(answer.length) + "\r\n";
       answer.status = 206;
     }
   }
   const long long length = answer.length - offset;
+  const long long bodyStart = fault.rangeAnswer == Fault::RangeAnswer::kWrongBytes ? 0 : offset;
 
   const bool hostile = fault.headByteDelayMs != 0 || !fault.framingHeaders.empty() ||
                        fault.chunked != Fault::Chunked::kNone;
@@ -464,7 +466,7 @@ bool HttpServer::HandleRequest(SOCKET socket, const Request& request) {
   long long toSend = std::min(announced, length);
   if (!fault.framingHeaders.empty()) toSend = length;
   if (fault.dropAfterBytes >= 0) toSend = std::min(toSend, fault.dropAfterBytes);
-  if (!SendBody(socket, answer, fault, offset, toSend)) return false;
+  if (!SendBody(socket, answer, fault, bodyStart, toSend)) return false;
   if (!keepAlive) shutdown(socket, SD_SEND);
   return keepAlive;
 }

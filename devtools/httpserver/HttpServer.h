@@ -46,6 +46,12 @@ struct Fault {
   };
   Chunked chunked = Chunked::kNone;
   bool ignoreRange = false;       // answer a Range request with the whole body (200)
+  enum class RangeAnswer {
+    kHonest,          // the part asked for
+    kStartsElsewhere, // a 206 whose Content-Range and bytes start at half the offset asked for
+    kWrongBytes,      // the Content-Range asked for over the body's first bytes
+  };
+  RangeAnswer rangeAnswer = RangeAnswer::kHonest;
 };
 
 class HttpServer {

@@ -130,15 +130,23 @@ void RunTask(const std::shared_ptr<TaskTable>& table, const std::shared_ptr<Task
       callback->OnTaskState(task->id, Brisa::kDLTaskStateReceiving, Clamp32(received));
     });
   };
+  // `retries` failures in a row that get no further end the task (the
+  // client's bounds on attempts and bytes hold besides).
+  VexoHttp::FileAttempts attempts(0, retries + 1);
+  request.attempts = &attempts;
   VexoHttp::DownloadResult result;
-  for (DWORD attempt = 0; attempt <= retries; ++attempt) {
-    request.resume = attempt > 0;
+  while (attempts.Start()) {
+    request.resume = attempts.attempts() > 1;
     result = VexoHttp::Download(request);
     if (result.error == VexoHttp::kHttpOk || task->stop.load()) break;
     // The server's own refusal does not change on a second try.
     if (result.error >= 400 && result.error < 600) break;
-    FactoryLog(kFactoryLogTrace, L"[DLManager] task %lu attempt %lu: error %lu", task->id, attempt + 1,
+    FactoryLog(kFactoryLogTrace, L"[DLManager] task %lu attempt %lu: error %lu", task->id, attempts.attempts(),
                result.error);
+    if (!attempts.Failed(result.bytes)) {
+      FactoryLog(kFactoryLogError, L"[DLManager] task %lu given up: %s", task->id, attempts.Reason().c_str());
+      break;
+    }
   }
 
   if (result.error == VexoHttp::kHttpOk) {

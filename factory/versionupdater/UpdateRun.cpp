@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <map>
 #include <vector>
 
 #include "HttpClient.h"
@@ -507,15 +508,20 @@ class UpdateRun {
       if (Stopped()) return false;
       DeleteFileW(StagedFilePath(m_settings.gameDir, planned.version->key, planned.file->path).c_str());
       m_doneBytes -= planned.file->size;
+      if (!AttemptsOf(planned).Rejected(planned.file->size)) {
+        GiveUp(planned, Url(FileAddressPath(m_settings.basePath, planned.version->key, planned.file->path)),
+               VexoHttp::DownloadResult(), true);
+        return false;
+      }
       if (!m_control->Pause(m_settings.retry.firstPauseMs)) return Stopped(), false;
-      if (!DownloadOne(planned, false, 1)) return false;
+      if (!DownloadOne(planned, false)) return false;
     }
     return true;
   }
 
   // deferCheck: the MD5 check of a complete body ends on another thread while
   // the next file downloads; FinishChecks takes its result.
-  bool DownloadOne(const PlannedFile& planned, bool deferCheck = false, int failuresSoFar = 0) {
+  bool DownloadOne(const PlannedFile& planned, bool deferCheck = false) {
     if (Stopped()) return false;
     const FileEntry& file = *planned.file;
     if (planned.staged) {
@@ -539,11 +545,10 @@ class UpdateRun {
     const std::wstring url = Url(FileAddressPath(m_settings.basePath, planned.version->key, file.path));
     SendProgress(planned, 0, m_speed, false);
 
-    int failures = failuresSoFar;
-    int attempts = failuresSoFar;
-    DWORD pause = m_settings.retry.firstPauseMs << std::min(failuresSoFar, 4);
-    for (;;) {
-      ++attempts;
+    VexoHttp::FileAttempts& attempts = AttemptsOf(planned);
+    VexoHttp::DownloadResult result;
+    bool verifyFailure = false;
+    while (attempts.Start()) {
       VexoHttp::DownloadRequest request;
       request.url = url;
       request.targetPath = staged;
@@ -551,12 +556,12 @@ class UpdateRun {
       request.resume = true;
       request.keepPartOnFailure = true;
       request.maxBytesPerSecond = m_control->MaxBytesPerSecond();
+      request.attempts = &attempts;
       std::atomic<bool>* stop = m_control->BeginTransfer();
       request.stop = stop;
       // The digest is taken while the body arrives (a resumed part first).
       auto md5 = std::make_shared<VexoHttp::BodyMd5>();
       request.observer = md5.get();
-      const ULONGLONG heldBefore = PartSize(part);
       // The first report comes when the answer is accepted and counts what
       // the part file already held (or 0 when the server starts over): only
       // what arrives after it was fetched in this run.
@@ -570,59 +575,84 @@ class UpdateRun {
         lastReceived = received;
         SendProgress(planned, std::min<ULONGLONG>(received, file.size), MeasureSpeed(m_fetchedBytes), false);
       };
-      const VexoHttp::DownloadResult result = VexoHttp::Download(request);
+      result = VexoHttp::Download(request);
       if (Stopped()) return false;
 
-      bool verifyFailure = false;
+      bool again = false;
+      verifyFailure = false;
       if (result.error == VexoHttp::kHttpOk) {
-        if (deferCheck && DeferCheck(planned, staged, md5, result.bytes)) {
-          m_doneBytes += file.size;
-          SendProgress(planned, 0, m_speed, false);
-          return true;
-        }
-        if (DownloadMatches(*md5, result.bytes, staged, file, stop)) {
-          m_doneBytes += file.size;
-          SendProgress(planned, 0, m_speed, false);
-          return true;
-        }
+        if (deferCheck && DeferCheck(planned, staged, md5, result.bytes)) return Downloaded(planned);
+        if (DownloadMatches(*md5, result.bytes, staged, file, stop)) return Downloaded(planned);
         if (Stopped()) return false;  // the check was cut short; the file may be whole
         // Wrong content: start the file over on the next try.
         DeleteFileW(staged.c_str());
         verifyFailure = true;
+        again = attempts.Rejected(result.bytes);
       } else if (result.error == VexoHttp::kHttpErrorStopped) {
         // Ended by the run itself (an oversized body): not worth resuming.
         DeleteFileW(part.c_str());
         verifyFailure = true;
+        again = attempts.Rejected(file.size);
       } else if (result.error == VexoHttp::kHttpErrorWriteFile || result.error == VexoHttp::kHttpErrorLocalPath) {
         Fail(kUpdaterStagingWriteFailed, staged, staged + L" cannot be written: " +
                                                      std::wstring(VexoHttp::DescribeError(result.error)));
         return false;
       } else if (!IsRetryable(result.error)) {
         Fail(kUpdaterFileDownloadFailed, url, file.path + L" cannot be downloaded: " + Reason(result),
-             Detail(url, result, file.path, attempts));
+             Detail(url, result, file.path, attempts.attempts()));
         return false;
+      } else {
+        again = attempts.Failed(result.bytes);
       }
-      // A transfer that got further before it broke starts a fresh count:
-      // only faults in a row end the download.
-      const bool gotFurther = !verifyFailure && PartSize(part) > heldBefore;
-      failures = gotFurther ? 1 : failures + 1;
-      if (gotFurther) pause = m_settings.retry.firstPauseMs;
-      if (failures > static_cast<int>(m_settings.retry.retries)) {
-        if (verifyFailure) {
-          Fail(kUpdaterVerifyFailed, InstalledFilePath(m_settings.gameDir, file.path),
-               file.path + L" does not match its size and MD5 after " + std::to_wstring(attempts) + L" downloads",
-               Detail(url, result, file.path, attempts));
-        } else {
-          Fail(kUpdaterFileDownloadFailed, url, file.path + L" cannot be downloaded: " + Reason(result),
-               Detail(url, result, file.path, attempts));
-        }
-        return false;
-      }
-      FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s: attempt %d failed (%lu), again in %lu ms", url.c_str(),
-                 attempts, result.error, pause);
+      if (!again) break;
+      // Faults in a row wait longer each time; progress starts the wait afresh.
+      const DWORD doublings = std::min<DWORD>(attempts.failuresInRow() - 1, 7);
+      const DWORD pause = std::min<DWORD>(m_settings.retry.firstPauseMs << doublings, kLongestPauseMs);
+      FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s: attempt %lu failed (%lu), again in %lu ms", url.c_str(),
+                 attempts.attempts(), result.error, pause);
       if (!m_control->Pause(pause)) return Stopped(), false;
-      pause = std::min<DWORD>(pause * 2, kLongestPauseMs);
     }
+    GiveUp(planned, url, result, verifyFailure);
+    return false;
+  }
+
+  bool Downloaded(const PlannedFile& planned) {
+    m_doneBytes += planned.file->size;
+    SendProgress(planned, 0, m_speed, false);
+    return true;
+  }
+
+  // The file's attempts are spent: the failure names the last fault and the bound.
+  void GiveUp(const PlannedFile& planned, const std::wstring& url, const VexoHttp::DownloadResult& result,
+              bool verifyFailure) {
+    const VexoHttp::FileAttempts& attempts = AttemptsOf(planned);
+    const std::wstring& path = planned.file->path;
+    auto detail = Detail(url, result, path, attempts.attempts());
+    if (verifyFailure) {
+      Fail(kUpdaterVerifyFailed, InstalledFilePath(m_settings.gameDir, path),
+           path + L" does not match its size and MD5 after " + std::to_wstring(attempts.attempts()) +
+               L" downloads (" + attempts.Reason() + L")",
+           std::move(detail));
+      return;
+    }
+    const std::wstring last = result.error != VexoHttp::kHttpOk ? Reason(result) + L"; " : std::wstring();
+    Fail(kUpdaterFileDownloadFailed, url, path + L" cannot be downloaded: " + last + attempts.Reason(),
+         std::move(detail));
+  }
+
+  // One ledger a file for the whole run: a download the deferred check
+  // refused goes on counting where the first one ended.
+  VexoHttp::FileAttempts& AttemptsOf(const PlannedFile& planned) {
+    auto found = m_attempts.find(&planned);
+    if (found == m_attempts.end()) {
+      if (!m_allowance) m_allowance = std::make_unique<VexoHttp::RunAllowance>(m_plugins.size() + m_files.size(),
+                                                                               m_requiredBytes);
+      found = m_attempts
+                  .emplace(&planned, VexoHttp::FileAttempts(planned.file->size, m_settings.retry.retries + 1,
+                                                            m_allowance.get()))
+                  .first;
+    }
+    return found->second;
   }
 
   // The digest taken on the way finishes on another thread (what the hashing
@@ -645,12 +675,6 @@ class UpdateRun {
   static std::wstring Reason(const VexoHttp::DownloadResult& result) {
     if (result.error >= 400 && result.error < 600) return L"the server answered " + std::to_wstring(result.error);
     return VexoHttp::DescribeError(result.error);
-  }
-
-  static ULONGLONG PartSize(const std::wstring& part) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExW(part.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
 
   // --- Installing ---------------------------------------------------------
@@ -736,6 +760,8 @@ class UpdateRun {
   // Files just written are read back from the page cache, so a few checks at
   // once keep up with a fast download.
   static constexpr size_t kChecksInFlight = 4;
+  std::unique_ptr<VexoHttp::RunAllowance> m_allowance;  // made with the first file's attempts
+  std::map<const PlannedFile*, VexoHttp::FileAttempts> m_attempts;
   std::deque<PendingCheck> m_checks;  // last member: waited for before the rest goes
 };
 

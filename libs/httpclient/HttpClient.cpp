@@ -33,12 +33,54 @@ class MemorySink final : public BodySink {
   size_t m_maxBytes;
 };
 
+// Counts the body against the file's bounds on its way to the real sink.
+class BoundedSink final : public BodySink {
+ public:
+  BoundedSink(BodySink& inner, FileAttempts* attempts) : m_inner(inner), m_attempts(attempts) {}
+  ULONGLONG held() const override { return m_inner.held(); }
+  DWORD Restart() override { return m_inner.Restart(); }
+  DWORD Begin(ULONGLONG total) override {
+    if (m_attempts != nullptr) m_attempts->Announced(total);
+    return m_inner.Begin(total);
+  }
+  DWORD Write(const char* data, size_t size) override {
+    if (m_attempts != nullptr && !m_attempts->Spend(size)) return kHttpErrorBoundSpent;
+    return m_inner.Write(data, size);
+  }
+
+ private:
+  BodySink& m_inner;
+  FileAttempts* m_attempts;
+};
+
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A part file the server will not continue (416), or whose range answer
+// does not continue it, starts from 0: a 416 once per download, a range
+// answer once per file (`attempts`) or per download. True: ask again.
+bool StartPartAgain(BodySink& sink, FileAttempts* attempts, bool* restarted, Outcome* outcome) {
+  if (sink.held() == 0) return false;
+  bool again = false;
+  if (outcome->error == 416) {
+    again = !*restarted;
+  } else if (outcome->error == kHttpErrorRangeMismatch) {
+    again = attempts != nullptr ? attempts->TakeRangeRestart() : !*restarted;
+  } else {
+    return false;
+  }
+  *restarted = true;
+  // A part the server answered wrongly is dropped either way.
+  if (DWORD error = sink.Restart()) {
+    outcome->error = error;
+    return false;
+  }
+  return again;
+}
+
 // Follows redirects (http to https too, never back) until an answer ends the
-// request; a part file that the server refuses to continue (416) is started
-// once more from its beginning.
-Outcome Fetch(const Address& first, BodySink& sink, TransferClock& clock, bool anySuccess) {
+// request.
+Outcome Fetch(const Address& first, BodySink& sink, TransferClock& clock, bool anySuccess,
+              FileAttempts* attempts) {
   Address address = first;
   int redirects = 0;
   bool restarted = false;
@@ -54,14 +96,7 @@ Outcome Fetch(const Address& first, BodySink& sink, TransferClock& clock, bool a
       address = outcome.next;
       continue;
     }
-    if (outcome.error == 416 && sink.held() > 0 && !restarted) {
-      restarted = true;
-      if (DWORD error = sink.Restart()) {
-        outcome.error = error;
-        return outcome;
-      }
-      continue;
-    }
+    if (StartPartAgain(sink, attempts, &restarted, &outcome)) continue;
     return outcome;
   }
 }
@@ -85,6 +120,8 @@ const wchar_t* DescribeError(DWORD error) {
     case kHttpErrorTooSlow: return L"the server sent too slowly";
     case kHttpErrorLocalPath: return L"the local name is a DOS device name";
     case kHttpErrorTooLarge: return L"the file is larger than allowed";
+    case kHttpErrorRangeMismatch: return L"the server answered a part other than the one asked for";
+    case kHttpErrorBoundSpent: return L"the download took more attempts or bytes than allowed";
     case 404: return L"the server has no such file";
     default:
       if (error >= 400 && error < 500) return L"the server refused the request";
@@ -112,7 +149,8 @@ DownloadResult Download(const DownloadRequest& request) {
   }
   PartFile part(partPath, request.resume, request.createFoldersBelow, request.observer);
   TransferClock clock(request.limits, request.stop, request.maxBytesPerSecond, &request.progress);
-  const Outcome outcome = Fetch(address, part, clock, request.anySuccessStatus);
+  BoundedSink bounded(part, request.attempts);
+  const Outcome outcome = Fetch(address, bounded, clock, request.anySuccessStatus, request.attempts);
   result.httpStatus = outcome.status;
   result.bytes = part.held();
   result.error = outcome.error;
@@ -132,7 +170,7 @@ DownloadResult FetchToMemory(const std::wstring& url, const DownloadLimits& limi
   }
   MemorySink sink(body, maxBytes);
   TransferClock clock(limits, stop, 0, nullptr);
-  const Outcome outcome = Fetch(address, sink, clock, true);
+  const Outcome outcome = Fetch(address, sink, clock, true, nullptr);
   result.httpStatus = outcome.status;
   result.error = outcome.error;
   if (result.error != kHttpOk) body->clear();

@@ -10,7 +10,10 @@
 // (within a second). A body is complete only when its framing says so: the
 // announced Content-Length reached exactly, or a chunked body's final zero
 // chunk read. A Content-Length that is not one decimal number, or that
-// disagrees with a second one, refuses the answer. The target file is
+// disagrees with a second one, refuses the answer. A range answer must
+// continue the part file exactly (its Content-Range starting where the part
+// ends, its length reaching the total); one that does not starts the part
+// from 0 once, then fails (kHttpErrorRangeMismatch). The target file is
 // replaced only by a complete body; a failed download leaves it as it was.
 #include <windows.h>
 
@@ -22,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "DownloadAttempts.h"
 
 namespace VexoHttp {
 
@@ -46,6 +51,9 @@ enum : DWORD {
   kHttpErrorTooSlow = 1012,      // something, but fewer than the low-speed bytes, arrived in the low-speed time
   kHttpErrorLocalPath = 1013,    // the target or part path is empty or names a DOS device (COM1, aux, ...)
   kHttpErrorTooLarge = 1014,     // the body is larger than the caller's bound (FetchToMemory)
+  kHttpErrorRangeMismatch = 1015,  // a range answer (206) that does not start where the part file ends, again
+                                   // after the file was started from 0 once
+  kHttpErrorBoundSpent = 1016,   // the file's or the run's bound on attempts or bytes is spent (FileAttempts)
 };
 
 // The error's meaning in a few words ("cannot reach the server"), for users.
@@ -145,6 +153,10 @@ struct DownloadRequest {
   ProgressCallback progress;
   const std::atomic<bool>* stop = nullptr;  // set: the transfer ends within a second (kHttpErrorStopped)
   BodyObserver* observer = nullptr;         // set: sees the body as it is written (on the calling thread)
+  // The file's attempts across the caller's retries (may be null): body bytes
+  // are counted against its bounds (kHttpErrorBoundSpent), and the one start
+  // from 0 after a range answer that does not continue the part is its.
+  FileAttempts* attempts = nullptr;
 };
 
 struct DownloadResult {

@@ -239,12 +239,15 @@ bool ResolveLocation(const Address& base, const std::string& location, Address* 
   return true;
 }
 
+std::string RangeHeaderLine(ULONGLONG rangeStart) {
+  return rangeStart > 0 ? "Range: bytes=" + std::to_string(rangeStart) + "-\r\n" : std::string();
+}
+
 std::string RequestHead(const Address& address, ULONGLONG rangeStart) {
   std::string head = "GET " + address.target + " HTTP/1.1\r\nHost: " + HostForHeader(address) +
                      "\r\nUser-Agent: VexoHttp/1.0\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
                      "Connection: close\r\n";
-  if (rangeStart > 0) head += "Range: bytes=" + std::to_string(rangeStart) + "-\r\n";
-  return head + "\r\n";
+  return head + RangeHeaderLine(rangeStart) + "\r\n";
 }
 
 bool ParseAnswerHead(const std::string& head, AnswerHead* out) {

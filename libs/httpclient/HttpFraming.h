@@ -23,6 +23,9 @@ std::wstring FormatAddress(const Address& address);
 // or a value that is not an address.
 bool ResolveLocation(const Address& base, const std::string& location, Address* out);
 
+// "Range: bytes=<rangeStart>-\r\n" for a positive `rangeStart`, else nothing:
+// the one form both transports ask for the rest of a part file in.
+std::string RangeHeaderLine(ULONGLONG rangeStart);
 // GET with Host, Accept-Encoding identity, Connection close and, for a
 // positive `rangeStart`, "Range: bytes=<rangeStart>-".
 std::string RequestHead(const Address& address, ULONGLONG rangeStart);

@@ -251,7 +251,8 @@ Outcome FetchOverSocket(const Address& address, BodySink& sink, TransferClock& c
       outcome.error = kHttpErrorBadAnswer;
       return outcome;
     }
-    switch (AcceptHead(address, head, rangeAsked, anySuccess, sink, &outcome)) {
+    ULONGLONG total = 0;
+    switch (AcceptHead(address, head, rangeAsked, anySuccess, sink, &outcome, &total)) {
       case AnswerKind::kInterim:
         // An interim answer (100 Continue) has no body; the real one follows.
         if (end > start) memmove(buffer.data(), buffer.data() + start, end - start);
@@ -268,8 +269,6 @@ Outcome FetchOverSocket(const Address& address, BodySink& sink, TransferClock& c
     }
     clock.HeadDone();
     clock.StartBody();
-    const ULONGLONG total = head.status == 206 ? (head.rangeTotal != 0 ? head.rangeTotal : 0)
-                                               : (head.hasLength ? head.length : 0);
     clock.Progress(sink.held(), total, true);
     outcome.error = head.chunked ? ReceiveChunkedBody(connection, buffer, start, end, sink, clock)
                                  : ReceiveLengthBody(connection, buffer, start, end, head.length, total, sink, clock);

@@ -21,6 +21,13 @@ bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// A range answer continues the part file only when its Content-Range starts
+// where the part ends and, with a length and a known total, reaches the total.
+bool ContinuesPart(const AnswerHead& head, ULONGLONG held) {
+  if (!head.hasRange || head.rangeFirst != held) return false;
+  return !head.hasLength || head.rangeTotal == 0 || head.rangeFirst + head.length == head.rangeTotal;
+}
+
 }  // namespace
 
 TransferClock::TransferClock(const DownloadLimits& limits, const std::atomic<bool>* stop, ULONGLONG maxBytesPerSecond,
@@ -118,7 +125,8 @@ void TransferClock::Progress(ULONGLONG held, ULONGLONG total, bool force) {
 }
 
 AnswerKind AcceptHead(const Address& address, const AnswerHead& head, ULONGLONG rangeAsked, bool anySuccess,
-                      BodySink& sink, Outcome* outcome) {
+                      BodySink& sink, Outcome* outcome, ULONGLONG* bodyTotal) {
+  *bodyTotal = 0;
   outcome->status = static_cast<DWORD>(head.status);
   if (head.status >= 100 && head.status < 200 && head.status != 101) return AnswerKind::kInterim;
   if (IsRedirectStatus(head.status)) {
@@ -141,12 +149,8 @@ AnswerKind AcceptHead(const Address& address, const AnswerHead& head, ULONGLONG 
 
   ULONGLONG total = 0;
   if (head.status == 206 && rangeAsked > 0) {
-    // Only the part asked for, from where the part file ends.
-    const bool lengthFits = !head.hasLength || !head.hasRange || head.rangeTotal == 0 ||
-                            head.rangeFirst + head.length == head.rangeTotal;
-    if (!head.hasRange || head.rangeFirst != sink.held() || !lengthFits) {
-      sink.Restart();  // a later resume starts afresh
-      outcome->error = kHttpErrorBadAnswer;
+    if (!ContinuesPart(head, sink.held())) {
+      outcome->error = kHttpErrorRangeMismatch;
       return AnswerKind::kFailed;
     }
     total = head.rangeTotal != 0 ? head.rangeTotal : head.hasLength ? sink.held() + head.length : 0;
@@ -161,6 +165,7 @@ AnswerKind AcceptHead(const Address& address, const AnswerHead& head, ULONGLONG 
     }
     total = head.hasLength ? head.length : 0;
   }
+  *bodyTotal = total;
   if (head.status == 204) {
     if (DWORD error = sink.Begin(0)) {
       outcome->error = error;

@@ -78,13 +78,14 @@ struct Outcome {
 // How the download goes on after an answer's head.
 enum class AnswerKind { kBody, kEmptyBody, kRedirect, kInterim, kFailed };
 
-// Decides from the head: error status, redirect, success with a body (after
-// Restart/Begin on the sink for a resumed or fresh body), or a failure in
-// `outcome`. `rangeAsked` is the offset a Range request asked for (0: none).
-// `*bodyLength` is what the body of this answer must carry when framed by a
-// Content-Length.
+// Decides from the head, for both transports: error status, redirect,
+// success with a body (after Restart/Begin on the sink for a resumed or fresh
+// body), or a failure in `outcome` (kHttpErrorRangeMismatch for a range
+// answer that does not continue the part: the caller decides about starting
+// again). `rangeAsked` is the offset a Range request asked for (0: none).
+// `*bodyTotal` is the whole body's size, the part held included (0: unknown).
 AnswerKind AcceptHead(const Address& address, const AnswerHead& head, ULONGLONG rangeAsked, bool anySuccess,
-                      BodySink& sink, Outcome* outcome);
+                      BodySink& sink, Outcome* outcome, ULONGLONG* bodyTotal);
 
 Outcome FetchOverSocket(const Address& address, BodySink& sink, TransferClock& clock, bool anySuccess);
 Outcome FetchOverWinHttp(const Address& address, BodySink& sink, TransferClock& clock, bool anySuccess);

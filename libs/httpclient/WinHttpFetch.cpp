@@ -99,8 +99,7 @@ Outcome FetchOverWinHttp(const Address& address, BodySink& sink, TransferClock& 
     return outcome;
   }
   const ULONGLONG rangeAsked = sink.held();
-  std::wstring headers = L"Accept-Encoding: identity\r\n";
-  if (rangeAsked > 0) headers += L"Range: bytes=" + std::to_wstring(rangeAsked) + L"-\r\n";
+  const std::wstring headers = L"Accept-Encoding: identity\r\n" + Wide(RangeHeaderLine(rangeAsked));
   clock.StartRequest();
   if (!WinHttpSendRequest(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA,
                           0, 0, 0) ||
@@ -115,7 +114,8 @@ Outcome FetchOverWinHttp(const Address& address, BodySink& sink, TransferClock& 
     outcome.error = kHttpErrorBadAnswer;
     return outcome;
   }
-  switch (AcceptHead(address, head, rangeAsked, anySuccess, sink, &outcome)) {
+  ULONGLONG total = 0;
+  switch (AcceptHead(address, head, rangeAsked, anySuccess, sink, &outcome, &total)) {
     case AnswerKind::kInterim:
       outcome.error = kHttpErrorHttpStatus;  // WinHTTP hands interim answers over only when they are final
       return outcome;
@@ -131,7 +131,6 @@ Outcome FetchOverWinHttp(const Address& address, BodySink& sink, TransferClock& 
   clock.HeadDone();
   clock.StartBody();
   WinHttpSetTimeouts(request.get(), connectMs, connectMs, answerMs, receiveMs);
-  const ULONGLONG total = head.status == 206 ? head.rangeTotal : (head.hasLength ? head.length : 0);
   clock.Progress(sink.held(), total, true);
   std::vector<char> buffer(kReadBytes);
   ULONGLONG bodyBytes = 0;

@@ -164,7 +164,7 @@ struct StageResult {
 // Downloads one entry into its staged place; true when it is there and verified.
 bool StageFile(const std::wstring& origin, const std::wstring& basePath, const std::wstring& gameDir,
                const VexoManifest::Version& version, const VexoManifest::FileEntry& entry, const Options& options,
-               StageResult* result) {
+               VexoHttp::RunAllowance* allowance, StageResult* result) {
   if (VexoManifest::IsStagedFileVerified(gameDir, version.key, entry, &g_stop)) {
     ++result->alreadyThere;
     return true;
@@ -188,13 +188,22 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
   request.stop = &g_stop;
   VexoHttp::BodyMd5 md5;  // the digest is taken while the file downloads
   request.observer = &md5;
+  // One attempt a file and run, within the client's bounds on bytes and on
+  // range answers that do not continue the part.
+  VexoHttp::FileAttempts attempts(entry.size, 1, allowance);
+  if (!attempts.Start()) {
+    Log(L"%ls\\%ls: %ls", version.key.c_str(), entry.path.c_str(), attempts.Reason().c_str());
+    return false;
+  }
+  request.attempts = &attempts;
   const VexoHttp::DownloadResult download = VexoHttp::Download(request);
   if (download.error != VexoHttp::kHttpOk) {
     if (download.error == VexoHttp::kHttpErrorStopped) {
       Log(L"stopped in %ls\\%ls, %llu bytes kept", version.key.c_str(), entry.path.c_str(), download.bytes);
     } else {
-      Log(L"%ls\\%ls: error %lu (%ls)", version.key.c_str(), entry.path.c_str(), download.error,
-          VexoHttp::DescribeError(download.error));
+      Log(L"%ls\\%ls: error %lu (%ls%ls%ls)", version.key.c_str(), entry.path.c_str(), download.error,
+          VexoHttp::DescribeError(download.error), attempts.Reason().empty() ? L"" : L": ",
+          attempts.Reason().c_str());
     }
     return false;
   }
@@ -208,6 +217,15 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
   result->bytes += entry.size;
   Log(L"staged %ls\\%ls (%llu bytes)", version.key.c_str(), entry.path.c_str(), entry.size);
   return true;
+}
+
+// Every entry of the versions in order, until `visit` answers false.
+template <typename Visit>
+void ForEachEntry(const std::vector<VexoManifest::Version>& versions, const Visit& visit) {
+  for (const VexoManifest::Version& version : versions)
+    for (const auto* files : {&version.files, &version.plugins, &version.launcherFiles, &version.backgroundFiles})
+      for (const VexoManifest::FileEntry& entry : *files)
+        if (!visit(version, entry)) return;
 }
 
 // The version list, accepted as the version updater accepts it (signature by a
@@ -274,15 +292,21 @@ StageResult StageNextVersions(const Options& options) {
   // A file a later version replaces is not needed in its older form.
   std::vector<size_t> replacedUpTo;
   const std::vector<VexoManifest::Version> newest = VexoManifest::NewestFilesOfChain(chain, replacedUpTo);
-  for (const VexoManifest::Version& version : newest) {
-    for (const auto* files : {&version.files, &version.plugins, &version.launcherFiles, &version.backgroundFiles}) {
-      for (const VexoManifest::FileEntry& entry : *files) {
-        if (g_stop) return result;
-        if (!StageFile(origin, basePath, options.gameDir, version, entry, options, &result) && !g_stop)
-          ++result.failed;
-      }
-    }
-  }
+  size_t fileCount = 0;
+  ULONGLONG byteCount = 0;
+  ForEachEntry(newest, [&](const VexoManifest::Version&, const VexoManifest::FileEntry& entry) {
+    ++fileCount;
+    byteCount += entry.size;
+    return true;
+  });
+  VexoHttp::RunAllowance allowance(fileCount, byteCount);
+  ForEachEntry(newest, [&](const VexoManifest::Version& version, const VexoManifest::FileEntry& entry) {
+    if (g_stop) return false;
+    if (!StageFile(origin, basePath, options.gameDir, version, entry, options, &allowance, &result) && !g_stop)
+      ++result.failed;
+    return true;
+  });
+  if (g_stop) return result;
   if (result.failed != 0) result.code = kExitIncomplete;
   return result;
 }

@@ -144,6 +144,23 @@ TEST_F(DLManager, RetriesResumeABrokenTransferFromItsPartFile) {
   EXPECT_EQ(m_server.RequestCount("/resumed"), 3);
 }
 
+TEST_F(DLManager, ARangeAnswerThatDoesNotContinueThePartStartsItFromZeroOnceThenFails) {
+  EXPECT_EQ(m_manager->Command17(2), 2u);
+  m_server.AddRoute("/elsewhere", std::string(10000, 'e'));
+  VexoHttp::Fault fault;
+  fault.dropAfterBytes = 4000;
+  fault.rangeAnswer = VexoHttp::Fault::RangeAnswer::kStartsElsewhere;  // from 2000 when 4000 is asked
+  m_server.SetFault("/elsewhere", fault);
+  const DWORD id = Add("/elsewhere", L"elsewhere.bin");
+  ASSERT_TRUE(m_manager->StartTask(id));
+  ASSERT_TRUE(PumpUntil([&] { return m_callback.Ended(id); }, 10000));
+  EXPECT_EQ(m_callback.Of(id).errorCode, 1015u);  // the client's kHttpErrorRangeMismatch
+  // 4000 bytes; a refused range and the start from 0; the range refused again.
+  EXPECT_EQ(m_server.RequestCount("/elsewhere"), 4);
+  EXPECT_FALSE(FileExistsAt(m_temp / L"elsewhere.bin"));
+  EXPECT_FALSE(FileExistsAt(m_temp / L"elsewhere.bin.part"));
+}
+
 TEST_F(DLManager, RemovedTaskIsStoppedAndNeverHeardOfAgain) {
   m_server.AddRoute("/slow", std::string(64 * 1024, 's'));
   VexoHttp::Fault slow;

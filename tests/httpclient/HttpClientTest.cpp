@@ -301,6 +301,55 @@ TEST_F(HttpClientTest, APartFileTheServerWillNotContinueStartsAfresh) {
   }
 }
 
+// A range answer must continue the part file: one that does not starts the
+// file from 0 once for the file's attempts, then fails; a file's attempts
+// also bound the bytes it may take.
+TEST_F(HttpClientTest, RangeAnswersAndBytesObeyTheFilesAttempts) {
+  struct Case {
+    const char* name;
+    Fault::RangeAnswer rangeAnswer;
+    ULONGLONG expectedSize;     // of the file's attempts
+    bool restartAlreadyTaken;   // an earlier attempt of the file started it from 0
+    DWORD expected;
+    int requests;
+  } cases[] = {
+      {"range starting elsewhere: from 0 once", Fault::RangeAnswer::kStartsElsewhere, body.size(), false,
+       VexoHttp::kHttpOk, 2},
+      {"range starting elsewhere again", Fault::RangeAnswer::kStartsElsewhere, body.size(), true,
+       VexoHttp::kHttpErrorRangeMismatch, 1},
+      {"more bytes than the file may take", Fault::RangeAnswer::kHonest, 1000, false, VexoHttp::kHttpErrorBoundSpent,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring partPath = folder.Write(L"target.bin.part", body.substr(0, 100000));
+    Fault fault;
+    fault.rangeAnswer = c.rangeAnswer;
+    server.SetFault("/f", fault);
+    const int before = server.RequestCount("/f");
+    VexoHttp::FileAttempts attempts(c.expectedSize, 3);
+    ASSERT_TRUE(attempts.Start());
+    if (c.restartAlreadyTaken) ASSERT_TRUE(attempts.TakeRangeRestart());
+    DownloadRequest request = Request();
+    request.resume = true;
+    request.keepPartOnFailure = true;
+    request.attempts = &attempts;
+    const DownloadResult result = VexoHttp::Download(request);
+    EXPECT_EQ(result.error, c.expected) << VexoHttp::DescribeError(result.error);
+    EXPECT_EQ(server.RequestCount("/f") - before, c.requests);
+    if (c.expected == VexoHttp::kHttpOk) {
+      EXPECT_TRUE(ReadFileBytes(target) == body);
+      folder.Write(L"target.bin", "old content");
+    } else {
+      EXPECT_FALSE(attempts.Reason().empty());
+      EXPECT_FALSE(attempts.Failed(result.bytes));
+      EXPECT_EQ(ReadFileBytes(target), "old content");
+      DeleteFileW(partPath.c_str());
+    }
+    EXPECT_EQ(folder.ListNames(), L"target.bin");
+  }
+}
+
 TEST_F(HttpClientTest, LocalNamesThatAreDevicesAreRefusedBeforeAnyRequest) {
   for (const wchar_t* name : {L"COM1", L"aux", L"LPT1.bin", L"sub\\com2.log", L"NUL.txt", L"con "}) {
     SCOPED_TRACE(name);

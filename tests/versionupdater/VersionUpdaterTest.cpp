@@ -189,7 +189,8 @@ class VersionUpdaterTest : public ::testing::Test {
     Version next;
     next.key = L"1.1";
     next.label = L"Version 1.1";
-    for (const auto& file : files) ASSERT_TRUE(WriteFileAt(m_www / L"1.1", file.first, file.second, error));
+    for (const auto& file : files)
+      ASSERT_TRUE(WriteFileAt(m_www / L"1.1", file.first, file.second, error)) << ToUtf8(error);
     ASSERT_TRUE(ScanVersionFolder(m_www.path(), next, error)) << ToUtf8(error);
     if (adjust) adjust(next);
     manifest.versions.push_back(next);
@@ -409,6 +410,60 @@ TEST_F(VersionUpdaterTest, AnInterruptedDownloadResumesWhereItBroke) {
   // Each answer carried 300,000 more bytes: four requests, three of them ranges.
   EXPECT_EQ(4, m_server.RequestCount("/1.1/data/big.pak"));
 }
+
+// Servers that would keep a run going for ever: every fresh start gets
+// "further" than the last failure. Each ends the run with its code, a reason
+// in words and a bounded number of requests, and the game stays at 1.0.
+struct EndlessServerCase {
+  const char* name;
+  Fault fault;
+  int requests;
+  const wchar_t* reason;  // in the failure text
+};
+
+void PrintTo(const EndlessServerCase& c, std::ostream* out) { *out << c.name; }
+
+Fault Breaking(Fault::RangeAnswer rangeAnswer, long long dropAfterBytes) {
+  Fault fault;
+  fault.rangeAnswer = rangeAnswer;
+  fault.dropAfterBytes = dropAfterBytes;
+  return fault;
+}
+
+class EndlessServerTest : public VersionUpdaterTest, public ::testing::WithParamInterface<EndlessServerCase> {};
+
+TEST_P(EndlessServerTest, EndsTheRunWithinTheFilesBounds) {
+  const EndlessServerCase& c = GetParam();
+  const std::string big = StandInTest::PatternBytes(1000000, 7);
+  PublishVersion({{L"data\\big.pak", big}});
+  m_server.SetFault("/1.1/data/big.pak", c.fault);
+  ASSERT_TRUE(Run()) << m_server.RequestCount("/1.1/data/big.pak") << " requests so far";
+  const Seen* failure = m_sink.Last('F');
+  ASSERT_NE(nullptr, failure) << m_sink.Course();
+  EXPECT_EQ(kFileDownloadFailed, failure->code);
+  EXPECT_EQ(m_server.Url("/1.1/data/big.pak"), failure->text);
+  const std::wstring text = UpdaterText(&Brisa::ICommonVersionUpdater::GetFailureText, 1024);
+  EXPECT_NE(std::wstring::npos, text.find(c.reason)) << ToUtf8(text);
+  EXPECT_EQ(c.requests, m_server.RequestCount("/1.1/data/big.pak"));
+  EXPECT_EQ(L"1.0", Installed());
+  EXPECT_FALSE(FileExistsAt(m_game / L"data\big.pak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, EndlessServerTest,
+    ::testing::Values(
+        // 300,000 bytes, then a range from 150,000 (refused: the file starts
+        // from 0 once), 300,000 again (no further), a range refused again.
+        EndlessServerCase{"RangeStartingElsewhere", Breaking(Fault::RangeAnswer::kStartsElsewhere, 300000), 4,
+                          L"twice answered a range"},
+        // The right Content-Range over the body's first bytes: the file is
+        // whole but wrong after four answers; the fresh starts get no further.
+        EndlessServerCase{"RightRangeWrongBytes", Breaking(Fault::RangeAnswer::kWrongBytes, 300000), 6,
+                          L"got no further than byte 1000000"},
+        // 20,000 more bytes an answer: real progress, until the file's attempts are spent.
+        EndlessServerCase{"BreaksOffEveryAnswer", Breaking(Fault::RangeAnswer::kHonest, 20000), 16,
+                          L"16 attempts"}),
+    [](const ::testing::TestParamInfo<EndlessServerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VersionUpdaterTest, TooLittleSpaceFailsBeforeAnythingIsDownloaded) {
   PublishVersion({{L"data\\a.pak", "a"}}, [](Version& v) { v.files[0].size = 1ULL << 39; });

@@ -536,6 +536,11 @@ class UpdateRun {
       Fail(kUpdaterStagingWriteFailed, file.path, file.path + L": the path is too long for the staging folder");
       return false;
     }
+    const std::wstring link = ClearStagingLinks(m_settings.gameDir, staged, part);
+    if (!link.empty()) {
+      Fail(kUpdaterStagingWriteFailed, link, link + L" is a link; the update does not write through it");
+      return false;
+    }
     if (!CreateParentFolders(staged)) {
       const DWORD error = GetLastError();
       Fail(kUpdaterStagingWriteFailed, staged,

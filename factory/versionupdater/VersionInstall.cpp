@@ -145,6 +145,31 @@ bool Fail(InstallFailure& failure, DWORD code, std::wstring fileText, std::wstri
   return false;
 }
 
+bool Fail(InstallFailure& failure, Transaction& transaction) {
+  return Fail(failure, failure.code, failure.fileText, failure.text, transaction);
+}
+
+// Nothing is moved from, to or through a link (a link to a file would carry
+// its target along, a linked folder the files elsewhere), and a folder where
+// the version puts a file is not replaced: what it holds is the player's.
+bool CheckPaths(const std::wstring& gameDir, const std::wstring& staged, const std::wstring& target,
+                const std::wstring& backup, InstallFailure& failure) {
+  for (const std::wstring& path : {staged, target, backup}) {
+    const std::wstring link = Brisa::FirstLinkBelow(gameDir, path);
+    if (link.empty()) continue;
+    failure = {kUpdaterReplaceFailed, link + L"E:" + std::to_wstring(ERROR_CANT_ACCESS_FILE),
+               link + L" is a link; the install does not go through it"};
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    failure = {kUpdaterReplaceFailed, target + L"E:" + std::to_wstring(ERROR_DIRECTORY),
+               target + L" is a folder; the version's file does not replace it"};
+    return false;
+  }
+  return true;
+}
+
 // Adds one version's removals and files to the transaction; false after Fail.
 bool AddVersion(const std::wstring& gameDir, const Version& version, const InstallProgress& progress, size_t& index,
                 size_t count, const std::atomic<bool>* stop, Transaction& transaction, InstallFailure& failure) {
@@ -185,6 +210,7 @@ bool AddVersion(const std::wstring& gameDir, const Version& version, const Insta
     if (!GetFileAttributesExW(staged.c_str(), GetFileExInfoStandard, &data) ||
         ((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) != file.size)
       return Fail(failure, kUpdaterVerifyFailed, target, staged + L" changed after it was verified", transaction);
+    if (!CheckPaths(gameDir, staged, target, backup, failure)) return Fail(failure, transaction);
     DWORD error = 0;
     if (!transaction.Place(staged, target, backup, error))
       return Fail(failure, kUpdaterReplaceFailed, target + L"E:" + std::to_wstring(error),

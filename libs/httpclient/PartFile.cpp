@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/LinkSafety.h"
+
 namespace VexoHttp {
 namespace {
 
@@ -14,8 +16,9 @@ constexpr size_t kDirectBytes = 256 * 1024;
 PartFile::PartFile(std::wstring path, bool resume, std::wstring foldersFrom, BodyObserver* observer)
     : m_path(std::move(path)), m_foldersFrom(std::move(foldersFrom)), m_observer(observer) {
   WIN32_FILE_ATTRIBUTE_DATA data;
+  // A link is never continued: its length is its target's, not what we got.
   if (resume && GetFileAttributesExW(m_path.c_str(), GetFileExInfoStandard, &data) &&
-      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !Brisa::IsLinkPath(m_path)) {
     m_continueExisting = true;
     m_held = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
@@ -38,9 +41,9 @@ bool PartFile::CreateFolders() const {
 DWORD PartFile::Create() {
   if (m_file.valid()) return kHttpOk;
   if (!CreateFolders()) return kHttpErrorWriteFile;
-  m_file.reset(CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           m_continueExisting ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!m_file.valid()) return kHttpErrorWriteFile;
+  // A link standing at the part's name is removed as a link, never written through.
+  m_file.reset(Brisa::OpenOwnFile(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, m_continueExisting));
+  if (!m_file.valid()) return GetLastError() == ERROR_CANT_ACCESS_FILE ? kHttpErrorLocalPath : kHttpErrorWriteFile;
   m_made = true;
   // Only a plain file on a disk is a part file (not a pipe or a device).
   if (GetFileType(m_file.get()) != FILE_TYPE_DISK) {

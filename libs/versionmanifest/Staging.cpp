@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Signing.h"
+#include "util/LinkSafety.h"
 #include "util/ScopedHandle.h"
 
 namespace VexoManifest {
@@ -152,7 +153,18 @@ bool DownloadMatches(VexoHttp::BodyMd5& md5, ULONGLONG bytes, const std::wstring
 
 bool IsStagedFileVerified(const std::wstring& gameDir, const std::wstring& versionKey, const FileEntry& entry,
                           const std::atomic<bool>* stop) {
-  return FileMatches(StagedFilePath(gameDir, versionKey, entry.path), entry, stop);
+  const std::wstring staged = StagedFilePath(gameDir, versionKey, entry.path);
+  return !staged.empty() && !Brisa::HasLinkBelow(gameDir, staged) && FileMatches(staged, entry, stop);
+}
+
+std::wstring ClearStagingLinks(const std::wstring& gameDir, const std::wstring& stagedPath,
+                               const std::wstring& partPath) {
+  for (const std::wstring& path : {stagedPath, partPath}) {
+    const std::wstring link = Brisa::FirstLinkBelow(gameDir, path);
+    if (link.empty()) continue;
+    if (link != path || !Brisa::RemoveFileLink(path)) return link;
+  }
+  return std::wstring();
 }
 
 void RemoveEmptyStagingFolders(const std::wstring& gameDir) {

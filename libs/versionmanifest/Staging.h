@@ -58,9 +58,17 @@ bool DownloadMatches(VexoHttp::BodyMd5& md5, ULONGLONG bytes, const std::wstring
                      const std::atomic<bool>* stop = nullptr);
 
 // "This staged file is already complete and verified": StagedFilePath of the
-// entry matches it.
+// entry matches it, and neither it nor a folder on its way is a link (what a
+// link points at is never taken for ours).
 bool IsStagedFileVerified(const std::wstring& gameDir, const std::wstring& versionKey, const FileEntry& entry,
                           const std::atomic<bool>* stop = nullptr);
+
+// Before an entry is downloaded to `stagedPath` (and `partPath`): a link at
+// either file is removed as a link; a link at a folder on the way below the
+// game folder (VexoUpdate, the version folder, a subfolder) is answered, the
+// path to name when the download is refused. Empty: nothing is in the way.
+std::wstring ClearStagingLinks(const std::wstring& gameDir, const std::wstring& stagedPath,
+                               const std::wstring& partPath);
 
 // Creates every missing folder above `filePath`; false when one cannot be made.
 bool CreateParentFolders(const std::wstring& filePath);

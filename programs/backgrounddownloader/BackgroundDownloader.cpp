@@ -170,8 +170,19 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
     return true;
   }
   const std::wstring staged = VexoManifest::StagedFilePath(gameDir, version.key, entry.path);
-  if (staged.empty() || VexoManifest::PartFilePath(staged + L".bkg").empty() ||
-      !VexoManifest::CreateParentFolders(staged)) {
+  const std::wstring part = VexoManifest::PartFilePath(staged + L".bkg");
+  if (staged.empty() || part.empty()) {
+    Log(L"cannot stage %ls\\%ls", version.key.c_str(), entry.path.c_str());
+    return false;
+  }
+  // Links in the staging folder are not written through (the staged file and
+  // its part file are removed as links; a linked folder refuses the entry).
+  const std::wstring link = VexoManifest::ClearStagingLinks(gameDir, staged, part);
+  if (!link.empty()) {
+    Log(L"%ls is a link; %ls\\%ls is not staged through it", link.c_str(), version.key.c_str(), entry.path.c_str());
+    return false;
+  }
+  if (!VexoManifest::CreateParentFolders(staged)) {
     Log(L"cannot stage %ls\\%ls", version.key.c_str(), entry.path.c_str());
     return false;
   }
@@ -181,7 +192,7 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
   // A part file of its own ("<path>.bkg.vexopart", a name no manifest entry
   // can have): the version updater may start on the same file meanwhile,
   // and must never find its part file held by this program.
-  request.partPath = VexoManifest::PartFilePath(staged + L".bkg");
+  request.partPath = part;
   request.resume = true;             // continue what an earlier run kept
   request.keepPartOnFailure = true;  // and keep what this one got
   request.maxBytesPerSecond = options.maxBytesPerSecond;

@@ -41,6 +41,8 @@ bool IsInside(const std::wstring& folder, const std::wstring& path) {
   return path.size() == folder.size() || IsSeparator(path[folder.size()]) || IsSeparator(folder.back());
 }
 
+bool SamePath(const std::wstring& a, const std::wstring& b) { return a.size() == b.size() && IsInside(a, b); }
+
 bool DeleteTree(const std::wstring& folder, std::wstring* blockedBy) {
   bool complete = true;
   WIN32_FIND_DATAW entry;
@@ -54,6 +56,15 @@ bool DeleteTree(const std::wstring& folder, std::wstring* blockedBy) {
         // Removing a link can reach its target on some file systems: leave it.
         if (blockedBy != nullptr && blockedBy->empty()) *blockedBy = child;
         complete = false;
+        continue;
+      }
+      // A link to a file shows its target's attributes under Wine, where
+      // DeleteFileW (and SetFileAttributesW) would reach the target.
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsLinkPath(child)) {
+        if (!RemoveFileLink(child)) {
+          if (blockedBy != nullptr && blockedBy->empty()) *blockedBy = child;
+          complete = false;
+        }
         continue;
       }
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
@@ -74,11 +85,69 @@ bool DeleteTree(const std::wstring& folder, std::wstring* blockedBy) {
 
 bool IsLinkPath(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  const std::wstring parent = GetParentPath(path);
+  const std::wstring name = GetLastPathPart(path);
+  if (parent.empty() || parent == path || name.empty()) return false;
+  const std::wstring resolved = ResolvedPath(path);
+  const std::wstring resolvedParent = ResolvedPath(parent);
+  if (resolved.empty() || resolvedParent.empty()) return false;
+  return !SamePath(resolved, JoinPath(resolvedParent, name, L'\\'));
 }
 
-bool HasLinkBelow(const std::wstring& base, const std::wstring& path) {
-  if (!IsInside(base, path)) return true;
+bool RemoveFileLink(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !IsLinkPath(path)))
+    return false;
+  const std::wstring stand = path + L".~unlink";
+  {
+    // CREATE_NEW never follows a link: a planted one at this name fails it.
+    ScopedHandle made(CreateFileW(stand.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                                  nullptr));
+    if (!made) return false;
+  }
+  if (!MoveFileExW(stand.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(stand.c_str());
+    SetLastError(error);
+    return false;
+  }
+  return DeleteFileW(path.c_str()) != 0;
+}
+
+HANDLE OpenOwnFile(const std::wstring& path, DWORD access, DWORD share, bool keep) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const bool link = IsLinkPath(path);
+    if (!link && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      SetLastError(ERROR_DIRECTORY);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (!link) return CreateFileW(path.c_str(), access, share, nullptr, keep ? OPEN_EXISTING : TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!RemoveFileLink(path)) {
+      SetLastError(ERROR_CANT_ACCESS_FILE);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  // CREATE_NEW, never CREATE_ALWAYS: only it refuses a link whose target is
+  // gone (the others make the target, wherever it points).
+  HANDLE file = CreateFileW(path.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return file;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES || !RemoveFileLink(path)) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(path.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool HasLinkBelow(const std::wstring& base, const std::wstring& path) { return !FirstLinkBelow(base, path).empty(); }
+
+std::wstring FirstLinkBelow(const std::wstring& base, const std::wstring& path) {
+  if (!IsInside(base, path)) return path;
   size_t position = base.size();
   while (position < path.size()) {
     while (position < path.size() && IsSeparator(path[position])) ++position;
@@ -86,11 +155,11 @@ bool HasLinkBelow(const std::wstring& base, const std::wstring& path) {
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     if (end == position) break;
     const std::wstring prefix = path.substr(0, end);
-    if (GetFileAttributesW(prefix.c_str()) == INVALID_FILE_ATTRIBUTES) return false;  // the rest does not exist yet
-    if (IsLinkPath(prefix)) return true;
+    if (GetFileAttributesW(prefix.c_str()) == INVALID_FILE_ATTRIBUTES) return std::wstring();  // not there yet
+    if (IsLinkPath(prefix)) return prefix;
     position = end;
   }
-  return false;
+  return std::wstring();
 }
 
 bool DeleteTreeWithoutFollowingLinks(const std::wstring& folder, std::wstring* blockedBy) {

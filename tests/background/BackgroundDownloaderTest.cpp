@@ -15,6 +15,7 @@
 #include "PublishSigning.h"
 #include "Staging.h"
 #include "TestFiles.h"
+#include "UnixLink.h"
 #include "VersionManifest.h"
 #include "update/BkgDownloaderControl.h"
 #include "util/ProcessLaunch.h"
@@ -174,6 +175,48 @@ TEST_F(BackgroundDownloaderProgram, SecondInstanceAndBadArgumentsAreRefused) {
   CloseHandle(mutex);
   EXPECT_EQ(second.exitCode, 2u);
   EXPECT_EQ(m_server->TotalRequests(), 0);
+}
+
+// Links in the staging folder: a part file that is a link is removed as a
+// link and the file staged; a linked folder on the way refuses its entries
+// (exit 4). Nothing outside the game folder changes.
+TEST_F(BackgroundDownloaderProgram, StagesThroughNoLink) {
+  const VexoManifest::Version& first = *m_chain.front();
+  const VexoManifest::FileEntry* nested = nullptr;
+  for (const VexoManifest::FileEntry& entry : first.files)
+    if (nested == nullptr && entry.path.find(L'\\') != std::wstring::npos) nested = &entry;
+  ASSERT_NE(nested, nullptr);
+  const std::wstring versionFolder = L"VexoUpdate\\" + first.key;
+  const std::wstring subfolder = versionFolder + L"\\" + nested->path.substr(0, nested->path.find(L'\\'));
+  struct Case {
+    const char* name;
+    std::wstring link;   // below the game folder
+    bool toCanary;       // else to a folder outside
+    DWORD exitCode;
+  } cases[] = {
+      {"staging folder", L"VexoUpdate", false, 4},
+      {"version folder", versionFolder, false, 4},
+      {"subfolder", subfolder, false, 4},
+      {"part file", versionFolder + L"\\" + nested->path + L".bkg.vexopart", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory outside;
+    const std::wstring canary = outside.Write(L"canary.txt", "canary");
+    const std::wstring folder = outside / L"folder";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(VexoManifest::CreateParentFolders(m_game + L"\\" + c.link));
+    const std::string before = FolderSnapshot(outside.path());
+    {
+      UnixLink link(c.toCanary ? canary : folder, m_game + L"\\" + c.link);
+      ASSERT_TRUE(link.valid());
+      const ChildResult run = Run(CommandLine(L"--exit-when-done"));
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+      if (c.exitCode != 0) EXPECT_NE(run.output.find("is a link"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(FolderSnapshot(outside.path()), before);
+    if (c.exitCode == 0) EXPECT_TRUE(VexoManifest::IsStagedFileVerified(m_game, first.key, *nested));
+  }
 }
 
 }  // namespace

@@ -175,3 +175,20 @@ void RemoveStaleProcessLog() {
 }
 
 std::string ThisProcessLogText() { return ReadFileBytes(ThisProcessLogPath()); }
+
+std::string FolderSnapshot(const std::wstring& folder) {
+  std::string text;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return text;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring child = folder + L"\\" + name;
+    text += ToUtf8(name);
+    text += (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "/{" + FolderSnapshot(child) + "} "
+                                                                 : "=" + ReadFileBytes(child) + " ";
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return text;
+}

@@ -51,6 +51,9 @@ std::string ThisProcessLogText();
 // Writes bytes as the whole file, creating its folders; false on failure.
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExistsAt(const std::wstring& path);
+// Every file below folder with its bytes, and every folder, as one text: what
+// a test compares before and after to show that nothing there changed.
+std::string FolderSnapshot(const std::wstring& folder);
 std::string ToUtf8(const std::wstring& text);
 
 struct ChildResult {

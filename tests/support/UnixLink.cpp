@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -11,6 +12,24 @@ std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), 
 // The C runtime of ln and rm splits the line; double quotes keep blanks
 // together (the paths come from the tests alone).
 std::wstring ShellQuoted(const std::string& text) { return L"\"" + Widen(text) + L"\""; }
+
+// The link is there: a link to a folder shows as a reparse point, one to a
+// file only by resolving to its target's path (its attributes are the
+// target's under Wine).
+bool LeadsElsewhere(const std::wstring& link) {
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  HANDLE file = CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  wchar_t resolved[MAX_PATH * 2] = {};
+  const DWORD length = GetFinalPathNameByHandleW(file, resolved, MAX_PATH * 2, 0);
+  CloseHandle(file);
+  if (length == 0 || length >= MAX_PATH * 2) return false;
+  const wchar_t* shown = wcsncmp(resolved, L"\\\\?\\", 4) == 0 ? resolved + 4 : resolved;
+  return _wcsicmp(shown, link.c_str()) != 0;
+}
 
 }  // namespace
 
@@ -46,11 +65,8 @@ UnixLink::UnixLink(const std::wstring& target, const std::wstring& link) {
   const std::string unixTarget = UnixPathOf(target);
   m_unixLink = UnixPathOf(link);
   if (unixTarget.empty() || m_unixLink.empty()) return;
-  const DWORD wanted = FILE_ATTRIBUTE_REPARSE_POINT;
-  m_made = RunUnixProgram(L"Z:\\bin\\ln", L"ln -s " + ShellQuoted(unixTarget) + L" " + ShellQuoted(m_unixLink), [&] {
-    const DWORD attributes = GetFileAttributesW(link.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & wanted) != 0;
-  });
+  m_made = RunUnixProgram(L"Z:\\bin\\ln", L"ln -s " + ShellQuoted(unixTarget) + L" " + ShellQuoted(m_unixLink),
+                          [&] { return LeadsElsewhere(link); });
   m_windowsLink = link;
 }
 

@@ -1,8 +1,17 @@
 #pragma once
 // A real symbolic link for tests of code that must not follow links. Wine
 // has no working CreateSymbolicLinkW, but a Unix symbolic link inside a
-// drive shows up to Windows programs as a reparse point, so the link is made
-// (and removed again, the link only) by the system's own ln and rm.
+// drive is followed by Windows programs, so the link is made (and removed
+// again, the link only) by the system's own ln and rm. What Win32 sees of it
+// (Wine 8): a link to a folder has FILE_ATTRIBUTE_REPARSE_POINT (reparse tag
+// 0 in find data); a link to a file has its target's attributes and size, no
+// reparse attribute even when opened with FILE_FLAG_OPEN_REPARSE_POINT, and
+// GetFinalPathNameByHandleW gives its target's path; DeleteFileW and
+// SetFileAttributesW on a link to a file act on the target, MoveFileExW
+// moves the target, while MoveFileExW onto the link replaces the link
+// itself; a link whose target is gone does not exist for GetFileAttributesW
+// or FindFirstFileW, CREATE_ALWAYS and OPEN_ALWAYS make its target, and
+// CREATE_NEW fails with ERROR_FILE_EXISTS.
 #include <windows.h>
 
 #include <functional>
@@ -10,7 +19,9 @@
 
 class UnixLink {
  public:
-  // Makes link (a Windows path) point at target (a Windows path).
+  // Makes link (a Windows path) point at target (a Windows path), which must
+  // exist (valid() waits for the link to be seen); remove the target
+  // afterwards for a link whose target is gone.
   UnixLink(const std::wstring& target, const std::wstring& link);
   // Removes the link itself, never what it points at.
   ~UnixLink();

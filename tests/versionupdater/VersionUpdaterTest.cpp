@@ -743,6 +743,106 @@ TEST_F(VersionUpdaterTest, AStagingFolderThatIsALinkIsNotWrittenThrough) {
   EXPECT_EQ(L"1.0", Installed());
 }
 
+// Links made in the game folder by anyone who can write there, and a folder
+// where a version puts a file: the run either goes round the link (a link
+// where a file of ours should be is removed as a link) or fails naming the
+// path, and nothing outside the game folder changes.
+class LinkedGameTest;
+
+struct LinkCase {
+  const char* name;
+  std::function<void(LinkedGameTest&)> arrange;
+  DWORD code;                     // 0: the update succeeds
+  const wchar_t* namedPath;       // in the failure's file text (relative to the game folder)
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class LinkedGameTest : public VersionUpdaterTest, public ::testing::WithParamInterface<LinkCase> {
+ public:
+  void Link(const std::wstring& target, const std::wstring& relativeLink) {
+    const std::wstring link = m_game / relativeLink;
+    ASSERT_TRUE(CreateParentFolders(link));
+    m_links.push_back(std::make_unique<UnixLink>(target, link));
+    ASSERT_TRUE(m_links.back()->valid()) << ToUtf8(link);
+  }
+  std::wstring Outside(const std::wstring& folder) {
+    const std::wstring path = m_outside / folder;
+    CreateDirectoryW(path.c_str(), nullptr);
+    return path;
+  }
+
+  TempDirectory m_outside;
+  std::wstring m_canary = m_outside.Write(L"canary.txt", "new items");  // what 1.1's items.txt holds
+  std::vector<std::unique_ptr<UnixLink>> m_links;
+};
+
+TEST_P(LinkedGameTest, GoesRoundTheLinkOrFailsNamingItAndLeavesTheOutsideAlone) {
+  const LinkCase& c = GetParam();
+  ASSERT_TRUE(WriteFileBytes(m_game / L"data\\items.txt", "old items"));
+  PublishVersion({{L"data\\items.txt", "new items"}, {L"data\\new.txt", "a new file"}},
+                 [](Version& v) {
+                   FileEntry launcher = v.files[0];
+                   launcher.path = L"launcher.dll";
+                   v.launcherFiles.push_back(launcher);
+                 });
+  std::wstring error;
+  ASSERT_TRUE(WriteFileAt(m_www / L"1.1", L"launcher.dll", "new items", error)) << ToUtf8(error);
+  c.arrange(*this);
+  const std::string outsideBefore = FolderSnapshot(m_outside.path());
+  const std::string keptBefore = ReadFileBytes(m_game / L"data\\new.txt\\inner\\keep.txt");
+  ASSERT_TRUE(Run());
+  if (c.code == 0) {
+    EXPECT_EQ(L"1.1", Installed()) << m_sink.Course();
+    EXPECT_EQ("new items", ReadFileBytes(m_game / L"data\\items.txt"));
+  } else {
+    const Seen* failure = m_sink.Last('F');
+    ASSERT_NE(nullptr, failure) << m_sink.Course();
+    EXPECT_EQ(c.code, failure->code) << ToUtf8(UpdaterText(&Brisa::ICommonVersionUpdater::GetFailureText, 1024));
+    EXPECT_EQ(0u, failure->text.find(m_game / c.namedPath)) << ToUtf8(failure->text);
+    EXPECT_EQ(L"1.0", Installed());
+    EXPECT_EQ("old items", ReadFileBytes(m_game / L"data\\items.txt"));
+  }
+  EXPECT_EQ("new items", ReadFileBytes(m_canary));
+  EXPECT_EQ(outsideBefore, FolderSnapshot(m_outside.path()));
+  EXPECT_EQ(keptBefore, ReadFileBytes(m_game / L"data\\new.txt\\inner\\keep.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedGameTest,
+    ::testing::Values(
+        LinkCase{"PartFileIsALink",
+                 [](LinkedGameTest& t) { t.Link(t.m_canary, L"VexoUpdate\\1.1\\data\\items.txt.vexopart"); }, 0,
+                 L""},
+        LinkCase{"PartFileIsALinkWhoseTargetIsGone",
+                 [](LinkedGameTest& t) {
+                   const std::wstring gone = t.m_outside.Write(L"gone.txt", "x");
+                   t.Link(gone, L"VexoUpdate\\1.1\\data\\new.txt.vexopart");
+                   ASSERT_TRUE(DeleteFileW(gone.c_str()));
+                 },
+                 0, L""},
+        LinkCase{"StagedFileIsALinkToMatchingBytes",
+                 [](LinkedGameTest& t) { t.Link(t.m_canary, L"VexoUpdate\\1.1\\data\\items.txt"); }, 0, L""},
+        LinkCase{"StagingSubfolderIsALink",
+                 [](LinkedGameTest& t) { t.Link(t.Outside(L"staging"), L"VexoUpdate\\1.1\\data"); }, 262,
+                 L"VexoUpdate\\1.1\\data"},
+        LinkCase{"BackupFolderIsALink",
+                 [](LinkedGameTest& t) { t.Link(t.Outside(L"backup"), L"VexoUpdate\\~backup\\1.1"); }, 280,
+                 L"VexoUpdate\\~backup\\1.1"},
+        LinkCase{"ClientBackIsALink", [](LinkedGameTest& t) { t.Link(t.Outside(L"client"), L"ClientBack"); }, 280,
+                 L"ClientBack"},
+        LinkCase{"GameFileIsALink",
+                 [](LinkedGameTest& t) {
+                   ASSERT_TRUE(DeleteFileW((t.m_game / L"data\\items.txt").c_str()));
+                   const std::wstring kept = t.m_outside.Write(L"data\\items.txt", "old items");
+                   t.Link(kept, L"data\\items.txt");
+                 },
+                 280, L"data\\items.txt"},
+        LinkCase{"FolderWhereAFileGoes",
+                 [](LinkedGameTest& t) { ASSERT_TRUE(WriteFileBytes(t.m_game / L"data\\new.txt\\inner\\keep.txt", "keep")); },
+                 280, L"data\\new.txt"}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
 TEST_F(VersionUpdaterTest, WithoutAServerTheRunFailsWithItsOwnCode) {
   m_updater->SetConnectionSettings(nullptr);
   PublishSample();

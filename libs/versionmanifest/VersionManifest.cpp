@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "ManifestText.h"
 #include "Staging.h"
 #include "util/SafePath.h"
 #include "util/TextConvert.h"
@@ -114,7 +115,9 @@ class Reader {
     if (!Brisa::IsSafeRelativePath(path) || path.back() == L'\\')
       return Fail(where, L"path \"" + path + L"\" is not a file path inside the game folder");
     if (EndsWithNoCase(path, kPartSuffix)) return Fail(where, L"path \"" + path + L"\" ends like a partial download");
-    if (!ParseUnsigned(size, kMaxFileBytes, entry.size)) return Fail(where, L"size \"" + size + L"\" is not a byte count");
+    // Below 2^40, as documented.
+    if (!ParseUnsigned(size, kMaxFileBytes - 1, entry.size))
+      return Fail(where, L"size \"" + size + L"\" is not a byte count below 2^40");
     if (!IsMd5Text(md5)) return Fail(where, L"md5 \"" + md5 + L"\" is not 32 hex digits");
     if (!sha256.empty() && !IsSha256Text(sha256))
       return Fail(where, L"sha256 \"" + sha256 + L"\" is not 64 hex digits");
@@ -182,7 +185,8 @@ class Reader {
         if (!RemovedPath(item, path, named + L" RemovedFile " + std::to_wstring(version.removedFiles.size() + 1)))
           return false;
         // A version cannot both put a file in place and delete it.
-        if (!paths[0].insert(Lowercase(path)).second) return Fail(named, L"path \"" + path + L"\" is listed twice");
+        if (!paths[0].insert(Brisa::WindowsPathKey(path)).second)
+          return Fail(named, L"path \"" + path + L"\" is listed twice");
         version.removedFiles.push_back(std::move(path));
         continue;
       }
@@ -199,7 +203,7 @@ class Reader {
       // Game files, plug-ins and background files share the game folder, so
       // one path may appear once among them; launcher files go elsewhere.
       const int space = kind == 1 ? 1 : 0;
-      if (!paths[space].insert(Lowercase(entry.path)).second)
+      if (!paths[space].insert(Brisa::WindowsPathKey(entry.path)).second)
         return Fail(named, L"path \"" + entry.path + L"\" is listed twice");
       list->push_back(std::move(entry));
     }
@@ -351,6 +355,11 @@ bool ParseManifest(const std::vector<BYTE>& bytes, Manifest& manifest, std::wstr
   error.clear();
   if (bytes.size() > kMaxManifestBytes) {
     error = L"manifest: larger than " + std::to_wstring(kMaxManifestBytes) + L" bytes";
+    return false;
+  }
+  const std::wstring rawProblem = RawTextProblem(bytes);
+  if (!rawProblem.empty()) {
+    error = L"manifest: " + rawProblem;
     return false;
   }
   XmlTree tree;

@@ -11,4 +11,9 @@ namespace Brisa {
 // (CON, NUL, COM1, ...) and no control character.
 bool IsSafeRelativePath(const std::wstring& path);
 
+// The key under which Windows finds the file a relative path names: empty
+// components dropped, trailing dots and blanks of each component cut (the
+// system ignores them), case folded. Two paths with one key are one file.
+std::wstring WindowsPathKey(const std::wstring& path);
+
 }  // namespace Brisa

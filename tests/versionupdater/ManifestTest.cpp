@@ -113,6 +113,32 @@ TEST(VersionManifest, RefusesWhatCouldMisplaceAFileOrOverflowAField) {
        "longer than 255"},
       {"bad flags", ManifestWith("<Version key=\"1\"><ConfigData flags=\"4294967296\"/></Version>"), "32-bit"},
       {"control character", ManifestWith("<Version key=\"1\" label=\"a&#1;b\"/>"), ""},
+      // What the XML reader would turn into a blank or a replacement character.
+      {"tab in a path", ManifestWith("<Version key=\"1\">" + FileElement("data\\a\tb.txt") + "</Version>"),
+       "control character"},
+      {"line break in a path", ManifestWith("<Version key=\"1\">" + FileElement("data\\a\nb.txt") + "</Version>"),
+       "control character"},
+      {"invalid UTF-8 in a path", ManifestWith("<Version key=\"1\">" + FileElement("data\\\xC3(.txt") + "</Version>"),
+       "invalid UTF-8"},
+      {"overlong UTF-8", ManifestWith("<Version key=\"1\">" + FileElement("\xC0\xAE\xC0\xAE\\a") + "</Version>"),
+       "invalid UTF-8"},
+      {"UTF-8 surrogate", ManifestWith("<Version key=\"1\">" + FileElement("\xED\xA0\x80.txt") + "</Version>"),
+       "invalid UTF-8"},
+      // Names Windows takes for one file.
+      {"doubled separator",
+       ManifestWith("<Version key=\"1\">" + FileElement("data\\d.txt") + FileElement("data\\\\d.txt") + "</Version>"),
+       "listed twice"},
+      {"trailing dot", ManifestWith("<Version key=\"1\">" + FileElement("evil.txt") + FileElement("evil.txt.") + "</Version>"),
+       "listed twice"},
+      {"trailing blanks and dots in a folder",
+       ManifestWith("<Version key=\"1\">" + FileElement("data\\x.txt") + FileElement("data. .\\X.TXT") + "</Version>"),
+       "listed twice"},
+      {"case beyond ASCII",
+       ManifestWith("<Version key=\"1\">" + FileElement("\xC3\xA9t\xC3\xA9.txt") + FileElement("\xC3\x89T\xC3\x89.txt") +
+                    "</Version>"),
+       "listed twice"},
+      {"size of 2^40", ManifestWith("<Version key=\"1\">" + FileElement("a", "1099511627776") + "</Version>"),
+       "byte count"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -30,11 +30,9 @@ int RunBkgDownload(const HostArgs& args) {
   }
   if (!parsed.ok()) return 2;
   if (options.gameDir.empty() || options.server.empty()) return UsageError(kName, L"--game DIR and --server URL are needed");
-  if (!speed.empty()) {
-    wchar_t* end = nullptr;
-    options.maxBytesPerSecond = _wcstoui64(speed.c_str(), &end, 10);
-    if (end == speed.c_str() || *end != L'\0') return UsageError(kName, L"--max-bytes-per-second takes a number");
-  }
+  if (!speed.empty() && !ParseUnsigned(speed, 1ULL << 40, &options.maxBytesPerSecond))
+    return UsageError(kName, L"--max-bytes-per-second takes a whole number of bytes (0 to 2^40), not \"%ls\"",
+                      speed.c_str());
   BkgDownloadProcess process;
   std::wstring error;
   if (!StartBkgDownloader(options, &process, &error)) {

@@ -44,19 +44,6 @@ int UsageError(const wchar_t* command, const wchar_t* format, ...) {
   return 2;
 }
 
-bool ParseUnsigned(const std::wstring& text, unsigned long long max, unsigned long long* value) {
-  if (text.empty() || text.size() > 20) return false;
-  unsigned long long number = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') return false;
-    const unsigned digit = static_cast<unsigned>(c - L'0');
-    if (number > (max - digit) / 10) return false;
-    number = number * 10 + digit;
-  }
-  *value = number;
-  return true;
-}
-
 bool IsMd5Hex(const std::wstring& text) {
   if (text.size() != 32) return false;
   for (wchar_t c : text)

@@ -9,6 +9,8 @@
 //   if (!options.ok()) return 2;
 #include <string>
 
+#include "util/DecimalText.h"
+
 #include "Command.h"
 
 class HostOptions {
@@ -38,9 +40,8 @@ class HostOptions {
 // (the exit code of a bad command line).
 int UsageError(const wchar_t* command, const wchar_t* format, ...);
 
-// An unsigned decimal number of at most `max`; false for anything else
-// (a sign, other characters, an empty text, an overflow).
-bool ParseUnsigned(const std::wstring& text, unsigned long long max, unsigned long long* value);
+// Numeric options: the one strict reader of every program (util/DecimalText.h).
+using Brisa::ParseUnsigned;
 
 // True for exactly 32 hexadecimal digits (an MD5 digest).
 bool IsMd5Hex(const std::wstring& text);

@@ -7,6 +7,7 @@
 
 #include "ManifestText.h"
 #include "Staging.h"
+#include "util/DecimalText.h"
 #include "util/SafePath.h"
 #include "util/TextConvert.h"
 #include "xmlconfig/XmlTree.h"
@@ -30,20 +31,6 @@ const std::wstring* Attribute(const Element& element, const wchar_t* name) {
   for (const auto& attribute : element.attributes)
     if (attribute.first == name) return &attribute.second;
   return nullptr;
-}
-
-// Decimal digits only, no sign, no spaces, within `maximum`.
-bool ParseUnsigned(const std::wstring& text, unsigned long long maximum, unsigned long long& value) {
-  if (text.empty() || text.size() > 20) return false;
-  unsigned long long result = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') return false;
-    const unsigned digit = static_cast<unsigned>(c - L'0');
-    if (result > (maximum - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  value = result;
-  return true;
 }
 
 bool IsMd5Text(const std::wstring& text) {
@@ -116,7 +103,7 @@ class Reader {
       return Fail(where, L"path \"" + path + L"\" is not a file path inside the game folder");
     if (EndsWithNoCase(path, kPartSuffix)) return Fail(where, L"path \"" + path + L"\" ends like a partial download");
     // Below 2^40, as documented.
-    if (!ParseUnsigned(size, kMaxFileBytes - 1, entry.size))
+    if (!Brisa::ParseUnsigned(size, kMaxFileBytes - 1, &entry.size))
       return Fail(where, L"size \"" + size + L"\" is not a byte count below 2^40");
     if (!IsMd5Text(md5)) return Fail(where, L"md5 \"" + md5 + L"\" is not 32 hex digits");
     if (!sha256.empty() && !IsSha256Text(sha256))
@@ -146,7 +133,7 @@ class Reader {
         !Text(element, L"flags", 10, false, flags, where))
       return false;
     unsigned long long value = 0;
-    if (!flags.empty() && !ParseUnsigned(flags, MAXDWORD, value))
+    if (!flags.empty() && !Brisa::ParseUnsigned(flags, MAXDWORD, &value))
       return Fail(where, L"flags \"" + flags + L"\" is not a 32-bit number");
     config.flags = static_cast<DWORD>(value);
     for (size_t child : element.children) {

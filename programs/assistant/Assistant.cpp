@@ -11,12 +11,14 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ClientFileSwap.h"
 #include "LauncherWait.h"
 #include "ToolLog.h"
 #include "util/CommandLineBuilder.h"
 #include "util/CommandLineParser.h"
+#include "util/DecimalText.h"
 #include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
 #include "util/ProcessLaunch.h"
@@ -47,12 +49,27 @@ bool SplitBackupValue(const std::wstring& value, std::wstring* backupFolder, std
   return !backupFolder->empty() && !gameFolder->empty();
 }
 
+// The launcher writes "-q" with an empty value when there is no user number
+// ("-q  -s "26""), which the argument rules drop: "-q" would take "-s" as its
+// value. A user number is digits, so anything else after "-q" is the next
+// option, and "-q" is given an empty value of its own before parsing.
+std::wstring WithUserNumberValue(const wchar_t* commandLine) {
+  std::vector<std::wstring> arguments = Brisa::SplitCommandLine(commandLine, TRUE);
+  for (size_t i = 1; i < arguments.size(); ++i)
+    if (arguments[i] == L"-q" && (i + 1 == arguments.size() || !Brisa::IsDigitsOnly(arguments[i + 1])))
+      arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::wstring());
+  std::wstring line;
+  for (const std::wstring& argument : arguments)
+    line += (line.empty() ? L"" : L" ") + Brisa::QuoteCommandLineValue(argument);
+  return line;
+}
+
 int Run() {
   ToolLog log(L"VexoAssistant.log");
   log.Line(L"started: %s", GetCommandLineW());
 
   std::map<wchar_t, std::wstring> options;
-  Brisa::CommandLineParser parser(GetCommandLineW(), L"m:e:q:s:i:g:v:", TRUE);
+  Brisa::CommandLineParser parser(WithUserNumberValue(GetCommandLineW()).c_str(), L"m:e:q:s:i:g:v:", TRUE);
   for (int option = parser.GetNextOption(); option != Brisa::CommandLineParser::kEndOfOptions;
        option = parser.GetNextOption()) {
     if (option == Brisa::CommandLineParser::kBadOption) {

@@ -49,6 +49,7 @@
 #include "ManifestTrust.h"
 #include "VersionManifest.h"
 #include "update/BkgDownloaderControl.h"
+#include "util/DecimalText.h"
 #include "util/ScopedHandle.h"
 
 namespace {
@@ -65,6 +66,8 @@ struct Options {
   bool ignoreExitRequest = false;
   bool noWindow = false;
 };
+
+constexpr unsigned long long kMaxBytesPerSecond = 1ULL << 40;
 
 enum ExitCode : int {
   kExitOk = 0,
@@ -91,7 +94,9 @@ void Log(const wchar_t* format, ...) {
   fflush(out);
 }
 
-bool ParseOptions(int argc, wchar_t** argv, Options* options) {
+// False with the reason in *problem when the arguments are not what the
+// program takes (an empty reason: show the usage).
+bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* problem) {
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -102,7 +107,12 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
     } else if (arg == L"--log" && hasValue) {
       options->logPath = argv[++i];
     } else if (arg == L"--max-bytes-per-second" && hasValue) {
-      options->maxBytesPerSecond = _wcstoui64(argv[++i], nullptr, 10);
+      const std::wstring value = argv[++i];
+      if (!Brisa::ParseUnsigned(value, kMaxBytesPerSecond, &options->maxBytesPerSecond)) {
+        *problem = L"--max-bytes-per-second takes a whole number of bytes from 0 to " +
+                   std::to_wstring(kMaxBytesPerSecond) + L", not \"" + value + L"\"";
+        return false;
+      }
     } else if (arg == L"--idle") {
       options->idle = true;
     } else if (arg == L"--exit-when-done") {
@@ -356,7 +366,9 @@ int wmain(int argc, wchar_t** argv) {
   g_startTick = GetTickCount();
   g_mainThreadId = GetCurrentThreadId();
   Options options;
-  if (!ParseOptions(argc, argv, &options)) {
+  std::wstring problem;
+  if (!ParseOptions(argc, argv, &options, &problem)) {
+    if (!problem.empty()) fwprintf(stderr, L"BackgroundDownloader.exe: %ls\n", problem.c_str());
     fwprintf(stderr,
              L"usage: BackgroundDownloader.exe (--game DIR --server URL | --idle) [--max-bytes-per-second N]\n"
              L"       [--exit-when-done] [--ignore-exit-request] [--no-window] [--log FILE]\n");

@@ -4,13 +4,6 @@
 
 namespace Brisa {
 
-bool IsDigitsOnly(const std::wstring& text) {
-  if (text.empty()) return false;
-  for (wchar_t c : text)
-    if (c < L'0' || c > L'9') return false;
-  return true;
-}
-
 std::wstring BuildAssistantCommandLine(const AssistantCommandLineValues& values) {
   CommandLineBuilder line;
   line.AppendQuoted(values.assistantPath);

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "util/DecimalText.h"  // IsDigitsOnly
+
 namespace Brisa {
 
 struct AssistantCommandLineValues {
@@ -28,8 +30,6 @@ struct AssistantCommandLineValues {
   std::wstring versionEntries;
 };
 
-// True for a non-empty text of the digits 0-9 only.
-bool IsDigitsOnly(const std::wstring& text);
 
 std::wstring BuildAssistantCommandLine(const AssistantCommandLineValues& values);
 

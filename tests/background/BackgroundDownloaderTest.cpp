@@ -169,6 +169,13 @@ TEST_F(BackgroundDownloaderProgram, AskedToLeaveItKeepsThePartialFileAndTheNextR
 TEST_F(BackgroundDownloaderProgram, SecondInstanceAndBadArgumentsAreRefused) {
   const ChildResult usage = Run(L"\"" + TestProgramDirectory() + Brisa::kBkgDownloaderProgram + L"\" --game");
   EXPECT_EQ(usage.exitCode, 1u);
+  // A speed limit is a whole number of bytes: nothing else is read as one.
+  for (const wchar_t* value : {L"-1", L"99999999999999999999", L"1e9", L"", L" 5", L"0x10", L"+5", L"5k"}) {
+    SCOPED_TRACE(ToUtf8(value));
+    const ChildResult bad = Run(CommandLine(L"--exit-when-done --max-bytes-per-second \"" + std::wstring(value) + L"\""));
+    EXPECT_EQ(bad.exitCode, 1u) << bad.output;
+    EXPECT_NE(bad.output.find("--max-bytes-per-second takes a whole number"), std::string::npos) << bad.output;
+  }
   HANDLE mutex = CreateMutexW(nullptr, FALSE, Brisa::kBkgDownloaderMutex);
   ASSERT_NE(mutex, nullptr);
   const ChildResult second = Run(CommandLine(L"--exit-when-done"));

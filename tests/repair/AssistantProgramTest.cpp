@@ -124,4 +124,49 @@ TEST_F(AssistantProgramTest, MissingOptionsTouchNothing) {
   EXPECT_FALSE(FileExistsAt(launcher + L".starts"));
 }
 
+// The exact lines the module builds, with and without the user number (the
+// module then writes "-q" with an empty value) and the version entries: every
+// option arrives as the module meant it.
+TEST_F(AssistantProgramTest, ReadsEveryOptionOfTheLinesTheModuleBuilds) {
+  struct Case {
+    const char* name;
+    const wchar_t* userNumber;
+    bool versionEntries;
+  } cases[] = {
+      {"all options", L"4242", true},
+      {"no user number", L"", true},
+      {"no user number, no version entries", L"", false},
+      {"no version entries", L"4242", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Brisa::AssistantCommandLineValues values;
+    values.assistantPath = assistant;
+    values.backupPattern = game + L"\\NoBackup\\*.*";  // nothing to replace: the options alone are read
+    values.gameDirectory = game;
+    values.launcherPath = launcher;
+    values.userNumber = c.userNumber;
+    values.serviceId = 26;
+    values.dns = L"qos host";
+    values.port = L"80";
+    values.qosId = L"9";
+    values.projectName = L"vexo";
+    values.hasVersionEntries = c.versionEntries;
+    values.versionEntries = L"1.0";
+    DeleteFileW((game + L"\\VexoAssistant.log").c_str());
+    const ChildResult result = RunChild(Brisa::BuildAssistantCommandLine(values), std::wstring(), 30000);
+    EXPECT_EQ(result.exitCode, 0u) << result.output;
+    VexoTool::WaitForProcessesByPath(launcher, 10000);
+    const std::string log = ReadFileBytes(game + L"\\VexoAssistant.log");
+    const std::string expected[] = {
+        "option -q (user number): " + ToUtf8(c.userNumber) + "\n",
+        "option -s (service id): 26\n",
+        "option -i (network): qos host,80,9,\n",
+        "option -g (project): vexo\n",
+        std::string("option -v (version entries): ") + (c.versionEntries ? "1.0" : "(none)") + "\n",
+    };
+    for (const std::string& line : expected) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+}
+
 }  // namespace

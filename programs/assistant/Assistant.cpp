@@ -91,6 +91,13 @@ int Run() {
     log.Line(L"usage: -m \"<backup folder>\\*.*\",\"<game folder>\" and -e \"<launcher>\" are required");
     return kExitUsage;
   }
+  // The folder the new files come from (and which is deleted afterwards) is
+  // the game's own: one elsewhere, or reached through a link, is refused.
+  if (!Brisa::StaysInsideFolder(gameFolder, backupFolder)) {
+    log.Line(L"usage: the backup folder %s of -m lies outside the game folder %s", backupFolder.c_str(),
+             gameFolder.c_str());
+    return kExitUsage;
+  }
   const std::wstring launcher = options[L'e'];
 
   if (!WaitForProcessesByPath(launcher, kLauncherExitTimeoutMs)) {

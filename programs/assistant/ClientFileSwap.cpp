@@ -29,8 +29,9 @@ bool ListFiles(const std::wstring& folder, const std::wstring& relative, std::ve
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring child = relative.empty() ? name : relative + L"\\" + name;
-    // A link is no client file: what it points at is not ours to move.
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    // A link is no client file: what it points at is not ours to move (a link
+    // to a file shows no reparse attribute under Wine; IsLinkPath sees it).
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || Brisa::IsLinkPath(directory + L"\\" + name)) continue;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!ListFiles(folder, child, files)) return false;
     } else {
@@ -92,6 +93,20 @@ SwapResult SwapInClientFiles(const std::wstring& backupDirectory, const std::wst
       continue;
     }
     files.push_back(file);
+  }
+
+  // Nothing is written through, or moved along, a link in the game folder:
+  // a linked folder on the way or a link at a name the swap uses stops it
+  // before anything changed.
+  for (const PendingFile& file : files) {
+    for (const std::wstring& path : {file.target, file.target + kNewSuffix, file.target + kOldSuffix}) {
+      const std::wstring link = Brisa::FirstLinkBelow(gameDirectory, path);
+      if (link.empty()) continue;
+      result.error = ERROR_CANT_ACCESS_FILE;
+      result.failedPath = link;
+      log.Line(L"%s is a link; no client file is replaced through it", link.c_str());
+      return result;
+    }
   }
 
   auto fail = [&](const PendingFile& file, const wchar_t* step) {

@@ -5,6 +5,7 @@
 
 #include "util/CommandLineBuilder.h"
 #include "util/CommandLineParser.h"
+#include "util/LinkSafety.h"
 
 namespace Brisa {
 
@@ -33,6 +34,13 @@ int ClientUpdateFlow::CheckAndUpdateClient(const wchar_t* commandLine) {
   wchar_t assistantPath[kClientPathChars] = {};
   ResolvePath(assistantSetting.c_str(), assistantPath, kClientPathChars, m_gameDirectory);
 
+  // Paths from the settings file are outside input: the backup folder (which
+  // the assistant empties into the game) and the assistant (which the backup
+  // copy replaces) stay inside the game folder, links on the way resolved.
+  if (!SettingStaysInGame(L"client\\backuppath", backupDirectory) ||
+      !SettingStaysInGame(L"client\\assistant", assistantPath))
+    return 1;
+
   if (wait && !OldAssistantEnded(assistantPath)) {
     // Nothing takes over: the launcher stays, and the host is told why.
     m_observer.OnClientUpdateFailed(kAssistantStillRunningCode, assistantPath);
@@ -47,6 +55,13 @@ int ClientUpdateFlow::CheckAndUpdateClient(const wchar_t* commandLine) {
   if (StartAssistant(assistantPath, pattern, m_gameDirectory)) return 0;  // the assistant takes over
   m_observer.OnClientUpdateFailed(kAssistantNotStartedCode, assistantPath);
   return 1;
+}
+
+bool ClientUpdateFlow::SettingStaysInGame(const wchar_t* setting, const wchar_t* path) {
+  if (StaysInsideFolder(m_gameDirectory, path)) return true;
+  LogError(L"[Update][CUpdate::CheckAndUpdateClient]setting %s names %s, outside the game folder %s; no client update",
+           setting, path, m_gameDirectory);
+  return false;
 }
 
 bool ClientUpdateFlow::OldAssistantEnded(const wchar_t* assistantPath) {

@@ -55,7 +55,8 @@ class ClientUpdateFlow : private FileOperator<ClientUpdateFlow>,
   ClientUpdateFlow& operator=(const ClientUpdateFlow&) = delete;
 
   // 0 when the assistant was started and takes over; 1 otherwise (a failure
-  // is then reported, except when the backup folder is missing). "-s" in the
+  // is then reported, except when the backup folder is missing or a path
+  // setting leads outside the game folder). "-s" in the
   // command line skips the wait for an old assistant.
   int CheckAndUpdateClient(const wchar_t* commandLine);
   void GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent);
@@ -66,6 +67,9 @@ class ClientUpdateFlow : private FileOperator<ClientUpdateFlow>,
   // The old assistant, when one runs, ended within the configured time.
   bool OldAssistantEnded(const wchar_t* assistantPath);
   void RestoreAssistant(const wchar_t* backupDirectory, const wchar_t* assistantPath);
+  // A path from the settings file (`setting` names it) lies inside the game
+  // folder; else the refusal is logged with the setting's name.
+  bool SettingStaysInGame(const wchar_t* setting, const wchar_t* path);
   void FillConfiguredValues(AssistantCommandLineValues* values, const wchar_t* gameDirectory);
   // The game's working folder of PreStartGame: the configured one, else the game file's folder.
   std::wstring GameWorkPath(const wchar_t* gameFile);

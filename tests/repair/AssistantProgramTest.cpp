@@ -6,6 +6,7 @@
 #include "LauncherWait.h"
 #include "RepairChildren.h"
 #include "TestFiles.h"
+#include "UnixLink.h"
 #include "update/AssistantCommandLine.h"
 
 namespace {
@@ -167,6 +168,39 @@ TEST_F(AssistantProgramTest, ReadsEveryOptionOfTheLinesTheModuleBuilds) {
     };
     for (const std::string& line : expected) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
+}
+
+// A link where the assistant would write, and a backup folder outside the
+// game: nothing outside changes, the old files stay, and the launcher comes back.
+TEST_F(AssistantProgramTest, NoClientFileIsReplacedThroughALinkNorTakenFromOutside) {
+  TempDirectory outside;
+  const std::wstring canary = outside.Write(L"a.txt", "canary");
+  const std::string before = FolderSnapshot(outside.path());
+  {
+    // The game's a.txt is a link to a file outside.
+    ASSERT_TRUE(DeleteFileW((game + L"\\a.txt").c_str()));
+    UnixLink link(canary, game + L"\\a.txt");
+    ASSERT_TRUE(link.valid());
+    EXPECT_EQ(RunWithLauncher(), 3u) << output;
+    EXPECT_EQ(ReadFileBytes(backup + L"\\a.txt"), "new a") << "the backup stays";
+  }
+  EXPECT_EQ(FolderSnapshot(outside.path()), before);
+  EXPECT_EQ(Game(L"sub dir\\b.dat"), "old b");
+
+  // A backup folder outside the game: refused before anything is read.
+  const std::wstring moved = outside / L"ClientBack";
+  ASSERT_TRUE(MoveFileExW(backup.c_str(), moved.c_str(), 0));
+  const std::string withBackup = FolderSnapshot(outside.path());
+  Brisa::AssistantCommandLineValues values;
+  values.assistantPath = assistant;
+  values.backupPattern = moved + L"\\*.*";
+  values.gameDirectory = game;
+  values.launcherPath = launcher;
+  const ChildResult result = RunChild(Brisa::BuildAssistantCommandLine(values), std::wstring(), 30000);
+  EXPECT_EQ(result.exitCode, 1u) << result.output;
+  EXPECT_NE(result.output.find("outside the game folder"), std::string::npos) << result.output;
+  EXPECT_EQ(FolderSnapshot(outside.path()), withBackup);
+  EXPECT_EQ(Game(L"sub dir\\b.dat"), "old b");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // child stands in for the assistant and records how it was started).
 #include "LauncherWait.h"
 #include "RepairChildren.h"
+#include "UnixLink.h"
 #include "UpdateFixture.h"
 
 namespace {
@@ -110,6 +111,57 @@ TEST_F(ClientUpdateTest, NothingToDoOrNothingToStart) {
   EXPECT_EQ(report.Values(2), std::vector<DWORD>{50});
   ASSERT_EQ(listener.failures.size(), 1u);
   EXPECT_EQ(listener.failures[0].first, kAssistantNotStarted);
+}
+
+// Path settings lead outside the game folder (climbing out, absolute, or
+// through a link): the update does nothing, names the setting in its log, and
+// the folder outside keeps what it holds.
+TEST_F(ClientUpdateTest, PathSettingsOutsideTheGameFolderAreRefused) {
+  const std::wstring outside = temp.Child(L"outside");
+  ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+  struct Case {
+    const char* name;
+    std::string settings;  // inside <client>
+    bool backupIsLink;     // ClientBack is a link to the folder outside
+    const char* named;
+  } cases[] = {
+      {"backup path climbing out", "<backuppath>..\\outside</backuppath>", false, "client\\backuppath"},
+      {"absolute backup path", "<backuppath>" + ToUtf8(outside) + "</backuppath>", false, "client\\backuppath"},
+      {"backup folder that is a link", "", true, "client\\backuppath"},
+      {"assistant climbing out", "<assistant>..\\outside\\assistant.exe</assistant>", false, "client\\assistant"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A game folder of its own for each case, beside the folder outside.
+    game = temp.Child(L"Game " + std::to_wstring(++index));
+    assistant = game + L"\\assistant.exe";
+    backup = game + L"\\ClientBack";
+    ASSERT_TRUE(CreateDirectoryW(game.c_str(), nullptr));
+    ASSERT_TRUE(CopyTestChild(outside + L"\\assistant.exe"));
+    ASSERT_TRUE(WriteFileBytes(outside + L"\\launcher.dat", "canary"));
+    const std::string before = FolderSnapshot(outside);
+    std::unique_ptr<UnixLink> link;
+    if (c.backupIsLink) {
+      link = std::make_unique<UnixLink>(outside, backup);
+      ASSERT_TRUE(link->valid());
+    } else {
+      ASSERT_TRUE(CreateDirectoryW(backup.c_str(), nullptr));
+      ASSERT_TRUE(CopyTestChild(backup + L"\\assistant.exe"));
+    }
+    RemoveStaleProcessLog();
+    const std::string client = c.settings.find("<assistant>") == std::string::npos
+                                   ? "<client><assistant>assistant.exe</assistant>" + c.settings + "</client>"
+                                   : "<client>" + c.settings + "</client>";
+    ASSERT_NO_FATAL_FAILURE(Start(client));
+    EXPECT_EQ(update->CheckAndUpdateClient(L"-s"), 1);
+    EXPECT_EQ(FolderSnapshot(outside), before);
+    EXPECT_FALSE(FileExistsAt(assistant)) << "nothing moved into the game";
+    EXPECT_TRUE(report.Values(2).empty());
+    const std::string log = ThisProcessLogText();
+    EXPECT_NE(log.find(std::string("setting ") + c.named), std::string::npos) << log;
+    TearDown();
+  }
 }
 
 }  // namespace

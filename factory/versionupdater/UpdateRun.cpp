@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HttpClient.h"
+#include "InstallJournal.h"
 #include "InstalledVersion.h"
 #include "Staging.h"
 #include "ManifestTrust.h"
@@ -107,7 +108,7 @@ class UpdateRun {
       return Fail(kUpdaterNoGameFolder, std::wstring(), L"no game folder was given to the updater");
     if (m_settings.serverHost.empty() || m_settings.serverPort == 0)
       return Fail(kUpdaterNoServer, std::wstring(), L"no version server was given to the updater");
-    if (!ReadManifest() || !ReadInstalled()) return;
+    if (!RecoverInstall() || !ReadManifest() || !ReadInstalled()) return;
 
     auto read = NewEvent(UpdaterEvent::Kind::kManifestRead);
     read->updateName = m_manifest.product.empty() ? Newest().key : m_manifest.product + L" " + Newest().key;
@@ -216,6 +217,24 @@ class UpdateRun {
     detail->nLPart = static_cast<LONG>(result.error);
     detail->nEPart = attempts;
     return detail;
+  }
+
+  // An install cut short last time is completed or rolled back before the
+  // run looks at anything; one that cannot be undone ends the run.
+  bool RecoverInstall() {
+    std::wstring report;
+    switch (RecoverInterruptedInstall(m_settings.gameDir, &report)) {
+      case InstallRecovery::kNone:
+        return true;
+      case InstallRecovery::kCompleted:
+      case InstallRecovery::kRolledBack:
+        FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s", report.c_str());
+        return true;
+      case InstallRecovery::kFailed:
+        break;
+    }
+    Fail(kUpdaterReplaceFailed, InstallJournalPath(m_settings.gameDir), report);
+    return false;
   }
 
   // --- Reading the version server and the installed game ------------------

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "InstallJournal.h"
 #include "InstalledVersion.h"
 #include "Staging.h"
 #include "core/FactoryLog.h"
@@ -43,10 +44,20 @@ class Transaction {
  public:
   explicit Transaction(const std::wstring& gameDir) : m_gameDir(gameDir) {}
 
+  // The journal that lets the next start undo an install cut short.
+  bool Begin(const std::wstring& toVersion, std::wstring& error) { return m_journal.Open(m_gameDir, toVersion, error); }
+  // The install is in, or wholly undone.
+  void End() { m_journal.Close(); }
+
   // Puts staged at target, keeping what was there; false with the system error.
   bool Place(const std::wstring& staged, const std::wstring& target, const std::wstring& backup, DWORD& error) {
     PlacedFile step{staged, target, std::wstring(), false};
-    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const bool replaces = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!m_journal.Step(target, staged, replaces ? backup : std::wstring())) {
+      error = GetLastError();
+      return false;
+    }
+    if (replaces) {
       if (backup.empty() || !CreateParentFolders(backup)) {
         error = backup.empty() ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
         return false;
@@ -80,7 +91,7 @@ class Transaction {
       FactoryLog(kFactoryLogError, L"[VersionUpdater] %s is not removed: a folder or behind a link", target.c_str());
       return true;
     }
-    if (backup.empty() || !CreateParentFolders(backup)) {
+    if (backup.empty() || !CreateParentFolders(backup) || !m_journal.Step(target, std::wstring(), backup)) {
       error = backup.empty() ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
       return false;
     }
@@ -115,6 +126,8 @@ class Transaction {
     for (auto folder = m_createdFolders.rbegin(); folder != m_createdFolders.rend(); ++folder)
       RemoveDirectoryW(folder->c_str());
     m_createdFolders.clear();
+    // What could not be put back waits for the next start's recovery.
+    if (stuck.empty()) m_journal.Close();
     return stuck;
   }
 
@@ -122,6 +135,7 @@ class Transaction {
   std::wstring m_gameDir;
   std::vector<PlacedFile> m_steps;
   std::vector<std::wstring> m_createdFolders;  // in the order they were made
+  InstallJournal m_journal;
 };
 
 // The folders above a removed file, up to the game folder, while they are
@@ -225,6 +239,10 @@ bool InstallVersions(const std::wstring& gameDir, const std::vector<Version>& gr
                      const std::atomic<bool>* stop, InstallFailure& failure) {
   if (group.empty()) return true;
   Transaction transaction(gameDir);
+  std::wstring journalError;
+  if (!transaction.Begin(group.back().key, journalError))
+    return Fail(failure, kUpdaterReplaceFailed, InstallJournalPath(gameDir) + L"E:" + std::to_wstring(GetLastError()),
+                journalError, transaction);
   size_t count = 0, index = 0;
   for (const Version& version : group) count += version.DownloadFileCount();
   for (const Version& version : group)
@@ -233,6 +251,7 @@ bool InstallVersions(const std::wstring& gameDir, const std::vector<Version>& gr
   std::wstring error;
   if (!WriteInstalledVersion(gameDir, group.back().key, error))
     return Fail(failure, kUpdaterVersionFileWriteFailed, VersionFilePath(gameDir), error, transaction);
+  transaction.End();
 
   // The versions are in: what they replaced and their staging folders can go.
   std::wstring blocked;

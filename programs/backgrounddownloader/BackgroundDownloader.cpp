@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "HttpClient.h"
+#include "InstallJournal.h"
 #include "InstalledVersion.h"
 #include "Staging.h"
 #include "ManifestTrust.h"
@@ -292,6 +293,14 @@ StageResult StageNextVersions(const Options& options) {
   if (!SplitServer(options.server, &origin, &basePath)) {
     Log(L"bad server address %ls", options.server.c_str());
     result.code = kExitUsage;
+    return result;
+  }
+  // An install cut short is completed or rolled back before anything is staged.
+  std::wstring recovery;
+  const VexoManifest::InstallRecovery recovered = VexoManifest::RecoverInterruptedInstall(options.gameDir, &recovery);
+  if (recovered != VexoManifest::InstallRecovery::kNone) Log(L"%ls", recovery.c_str());
+  if (recovered == VexoManifest::InstallRecovery::kFailed) {
+    result.code = kExitIncomplete;
     return result;
   }
   if (!VexoManifest::ReadInstalledVersion(options.gameDir, installed, error)) {

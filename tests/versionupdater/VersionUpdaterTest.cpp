@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HttpServer.h"
+#include "InstallJournal.h"
 #include "InstalledVersion.h"
 #include "Publish.h"
 #include "Staging.h"
@@ -597,6 +598,67 @@ TEST_F(UpdaterChainTest, VersionsThatInstallTogetherAreUndoneTogether) {
   // Not 1.1 with an old world.pak: the versions that share it are one step.
   EXPECT_EQ(L"1.0", Installed());
   EXPECT_FALSE(FileExistsAt(m_game / L"readme.txt"));
+}
+
+// An install cut short (the launcher ended after two of its three moves):
+// the next run rolls it back before anything else, so even when its own
+// install fails the game is whole at 1.0 again; a journal whose version is
+// already installed is only taken away. Nothing is downloaded twice.
+TEST_F(VersionUpdaterTest, AnInstallCutShortIsRolledBackOrCompletedAtTheNextStart) {
+  ASSERT_TRUE(WriteFileBytes(m_game / L"data\\items.txt", "old items"));
+  ASSERT_TRUE(WriteFileBytes(m_game / L"data\\third.txt", "old third"));
+  PublishVersion({{L"data\\items.txt", "new items"}, {L"data\\new.txt", "a new file"}, {L"data\\third.txt", "new third"}});
+  ASSERT_TRUE(Run(true));  // staged and verified
+  ASSERT_EQ(nullptr, m_sink.Last('F')) << m_sink.Course();
+
+  // What the install leaves when it ends after its second move.
+  auto staged = [&](const wchar_t* path) { return StagedFilePath(m_game.path(), L"1.1", path); };
+  auto backup = [&](const wchar_t* path) { return BackupFilePath(m_game.path(), L"1.1", path); };
+  {
+    InstallJournal journal;
+    std::wstring error;
+    ASSERT_TRUE(journal.Open(m_game.path(), L"1.1", error)) << ToUtf8(error);
+    ASSERT_TRUE(journal.Step(m_game / L"data\\items.txt", staged(L"data\\items.txt"), backup(L"data\\items.txt")));
+    ASSERT_TRUE(CreateParentFolders(backup(L"data\\items.txt")));
+    ASSERT_TRUE(MoveFileW((m_game / L"data\\items.txt").c_str(), backup(L"data\\items.txt").c_str()));
+    ASSERT_TRUE(MoveFileW(staged(L"data\\items.txt").c_str(), (m_game / L"data\\items.txt").c_str()));
+    ASSERT_TRUE(journal.Step(m_game / L"data\\new.txt", staged(L"data\\new.txt"), std::wstring()));
+    ASSERT_TRUE(MoveFileW(staged(L"data\\new.txt").c_str(), (m_game / L"data\\new.txt").c_str()));
+  }  // ended here, journal left behind
+
+  // The next run: its own install fails on a file in use, and puts back what it changed.
+  HANDLE held = CreateFileW((m_game / L"data\\third.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  const int requests = m_server.TotalRequests();
+  m_sink.seen.clear();
+  ASSERT_TRUE(Run());
+  CloseHandle(held);
+  ASSERT_NE(nullptr, m_sink.Last('F')) << m_sink.Course();
+  EXPECT_EQ(kReplaceFailed, m_sink.Last('F')->code);
+  EXPECT_EQ(L"1.0", Installed());
+  EXPECT_EQ("old items", ReadFileBytes(m_game / L"data\\items.txt"));
+  EXPECT_FALSE(FileExistsAt(m_game / L"data\\new.txt"));
+  EXPECT_EQ("old third", ReadFileBytes(m_game / L"data\\third.txt"));
+  EXPECT_EQ(requests + 1, m_server.TotalRequests()) << "the rolled-back files wait staged";
+  EXPECT_FALSE(FileExistsAt(InstallJournalPath(m_game.path())));
+
+  // Free to install now; then a journal of the installed version is only taken away.
+  m_sink.seen.clear();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(L"1.1", Installed()) << m_sink.Course();
+  EXPECT_EQ("new items", ReadFileBytes(m_game / L"data\\items.txt"));
+  {
+    InstallJournal journal;
+    std::wstring error;
+    ASSERT_TRUE(journal.Open(m_game.path(), L"1.1", error));
+    ASSERT_TRUE(journal.Step(m_game / L"data\\items.txt", staged(L"data\\items.txt"), backup(L"data\\items.txt")));
+  }
+  std::wstring report;
+  EXPECT_EQ(InstallRecovery::kCompleted, RecoverInterruptedInstall(m_game.path(), &report));
+  EXPECT_NE(std::wstring::npos, report.find(L"completed")) << ToUtf8(report);
+  EXPECT_EQ("new items", ReadFileBytes(m_game / L"data\\items.txt"));
+  EXPECT_FALSE(FileExistsAt(InstallJournalPath(m_game.path())));
 }
 
 TEST_F(VersionUpdaterTest, PreDownloadStagesEverythingAndInstallsNothing) {

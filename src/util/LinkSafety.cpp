@@ -87,6 +87,9 @@ bool IsLinkPath(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  // A link to a folder always shows the reparse attribute (Wine too); only
+  // a link to a file needs the costlier look at where it resolves.
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
   const std::wstring parent = GetParentPath(path);
   const std::wstring name = GetLastPathPart(path);
   if (parent.empty() || parent == path || name.empty()) return false;

@@ -15,7 +15,8 @@ namespace Brisa {
 // True when the path exists and is a link of any kind: a reparse point, or a
 // name that the system resolves to another place than its folder's entry of
 // that name (under Wine a Unix symbolic link to a file shows no reparse
-// attribute, only its target's; its final path gives it away). A link whose
+// attribute, only its target's; its final path gives it away; a link to a
+// folder shows the attribute everywhere, so folders cost one call). A link whose
 // target is gone does not exist for these calls: see OpenOwnFile.
 bool IsLinkPath(const std::wstring& path);
 

@@ -67,6 +67,21 @@ if [ -n "$workers" ]; then
   awk -v m="$par_best" -v t="$seconds" 'BEGIN { printf "check-hash-ratio-vs-parallel-md5sum: %.2f\n", m / t }'
 fi
 grep -e '-lines-per-s:' <<<"$lists"
+# awk splitting every line of the same quoted list into its fields: the peer
+# of both readers.
+awk_best=
+for _ in 1 2 3; do
+  start=$(date +%s.%N)
+  awk '{ n += NF } END { print n }' "$work/lists/big_quoted.lst" >/dev/null
+  end=$(date +%s.%N)
+  awk_best=$(awk -v s="$start" -v e="$end" -v b="$awk_best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.4f", b }')
+done
+awk_lines=$(wc -l <"$work/lists/big_quoted.lst")
+awk -v n="$awk_lines" -v t="$awk_best" 'BEGIN { printf "awk-list-lines-per-s: %.0f\n", n / t }'
+for reader in pipe quoted; do
+  awk -v r="$(value $reader-list-lines-per-s "$lists")" -v n="$awk_lines" -v t="$awk_best" -v name="$reader" \
+    'BEGIN { if (r + 0 > 0) printf "%s-list-ratio-vs-awk: %.2f\n", name, r / (n / t) }'
+done
 
 # Many small files: what a check costs beside the hashing itself.
 rm -rf "$work/game"  # the large set is done with; keep the disk use down

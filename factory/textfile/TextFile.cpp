@@ -4,6 +4,7 @@
 // ANSI code page. Line ends are LF, CRLF or a lone CR.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -59,19 +60,24 @@ void DecodeUtf16(const char* data, size_t size, bool bigEndian, std::wstring* te
   }
 }
 
-// Text that is all ASCII (as check lists are) reads the same in UTF-8 and
-// in every ANSI code page: widened directly, many times faster than the
-// general conversion.
-bool WidenAscii(const char* data, size_t size, std::wstring* text) {
-  text->resize(size);
-  wchar_t* out = &(*text)[0];
-  unsigned char high = 0;
-  for (size_t i = 0; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(data[i]);
-    high |= c;
-    out[i] = c;
+// Four bytes at a time: the high bit of any of them tells.
+bool IsAscii(const std::string& bytes) {
+  const char* data = bytes.data();
+  const size_t words = bytes.size() / 4;
+  uint32_t high = 0;
+  for (size_t i = 0; i < words; ++i) {
+    uint32_t word;
+    memcpy(&word, data + 4 * i, 4);
+    high |= word;
   }
-  return high < 0x80;
+  for (size_t i = words * 4; i < bytes.size(); ++i) high |= static_cast<unsigned char>(data[i]);
+  return (high & 0x80808080u) == 0;
+}
+
+bool HasBom(const std::string& bytes) {
+  const char* data = bytes.data();
+  return (bytes.size() >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0) ||
+         (bytes.size() >= 2 && (memcmp(data, "\xFF\xFE", 2) == 0 || memcmp(data, "\xFE\xFF", 2) == 0));
 }
 
 void Decode(const std::string& bytes, std::wstring* text) {
@@ -83,10 +89,25 @@ void Decode(const std::string& bytes, std::wstring* text) {
     DecodeUtf16(data + 2, size - 2, false, text);
   } else if (size >= 2 && memcmp(data, "\xFE\xFF", 2) == 0) {
     DecodeUtf16(data + 2, size - 2, true, text);
-  } else if (WidenAscii(data, size, text)) {
   } else if (!DecodeMultiByte(CP_UTF8, MB_ERR_INVALID_CHARS, data, size, text)) {
     DecodeMultiByte(CP_ACP, 0, data, size, text);
   }
+}
+
+// The next line of `text` from `*next` into the buffer (cut to capacity - 1,
+// NUL-terminated) and past its line end; answers the line's whole length.
+template <typename Unit>
+size_t TakeLine(const Unit* text, size_t size, size_t* next, wchar_t* buffer, DWORD capacity) {
+  size_t end = *next;
+  while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+  const size_t length = end - *next;
+  const size_t copied = length < capacity - 1 ? length : capacity - 1;
+  const Unit* line = text + *next;
+  for (size_t i = 0; i < copied; ++i) buffer[i] = static_cast<wchar_t>(line[i]);
+  buffer[copied] = L'\0';
+  *next = end;
+  if (*next < size && text[(*next)++] == '\r' && *next < size && text[*next] == '\n') ++*next;
+  return length;
 }
 
 class TextFile final : public TStandIn<Brisa::ITextFile> {
@@ -110,36 +131,42 @@ class TextFile final : public TStandIn<Brisa::ITextFile> {
       FactoryLog(kFactoryLogError, L"[TextFile::Open] cannot read %s (error %lu)", path, GetLastError());
       return FALSE;
     }
-    Decode(bytes, &m_text);
+    // Text that is all ASCII (as check lists are) reads the same in UTF-8
+    // and in every ANSI code page: kept as it is and widened line by line,
+    // many times faster than converting the whole file first.
+    m_ascii = !HasBom(bytes) && IsAscii(bytes);
+    if (m_ascii) {
+      m_bytes.swap(bytes);
+    } else {
+      Decode(bytes, &m_text);
+    }
     m_open = true;
     return TRUE;
   }
 
   BOOL ReadLine(wchar_t* buffer, DWORD capacity, DWORD* lineInfo) override {
-    if (!m_open || m_next >= m_text.size() || buffer == nullptr || capacity == 0) return FALSE;
-    const wchar_t* text = m_text.data();
-    size_t end = m_next;
-    while (end < m_text.size() && text[end] != L'\n' && text[end] != L'\r') ++end;
-    const size_t length = end - m_next;
-    const size_t copied = length < capacity - 1 ? length : capacity - 1;
-    wmemcpy(buffer, m_text.data() + m_next, copied);
-    buffer[copied] = L'\0';
+    const size_t size = m_ascii ? m_bytes.size() : m_text.size();
+    if (!m_open || m_next >= size || buffer == nullptr || capacity == 0) return FALSE;
+    const size_t length = m_ascii ? TakeLine(m_bytes.data(), size, &m_next, buffer, capacity)
+                                  : TakeLine(m_text.data(), size, &m_next, buffer, capacity);
     if (lineInfo != nullptr) *lineInfo = static_cast<DWORD>(length);
-    m_next = end;
-    if (m_next < m_text.size() && m_text[m_next++] == L'\r' && m_next < m_text.size() && m_text[m_next] == L'\n')
-      ++m_next;
     return TRUE;
   }
 
   void Close() override {
     m_text.clear();
     m_text.shrink_to_fit();
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+    m_ascii = false;
     m_next = 0;
     m_open = false;
   }
 
  private:
-  std::wstring m_text;
+  std::wstring m_text;  // the file decoded, unless it is all ASCII
+  std::string m_bytes;  // the file as it is, when it is all ASCII
+  bool m_ascii = false;
   size_t m_next = 0;
   bool m_open = false;
 };

@@ -192,9 +192,9 @@ void CheckListFileTable::Add(std::wstring_view path, std::wstring_view md5, DWOR
 
 // Code-unit order, compared in place (a call to the C runtime's wmemcmp for
 // every comparison was a good part of the sort).
-bool CheckListFileTable::PathLess(const Record& a, const Record& b) {
-  const WORD common = a.pathChars < b.pathChars ? a.pathChars : b.pathChars;
-  for (WORD i = 0; i < common; ++i)
+bool CheckListFileTable::PathLess(const Record& a, const Record& b, size_t from) {
+  const size_t common = a.pathChars < b.pathChars ? a.pathChars : b.pathChars;
+  for (size_t i = from; i < common; ++i)
     if (a.path[i] != b.path[i]) return a.path[i] < b.path[i];
   return a.pathChars < b.pathChars;
 }
@@ -216,8 +216,11 @@ void CheckListFileTable::Sort() {
     for (size_t i = shared; i < shared + 4; ++i)
       record.key = (record.key << 16) | (i < record.pathChars ? record.path[i] : 0);
   }
-  std::stable_sort(m_records.begin(), m_records.end(),
-                   [](const Record& a, const Record& b) { return a.key != b.key ? a.key < b.key : PathLess(a, b); });
+  // Equal keys: the texts agree up to the key's end (or are equal).
+  const size_t from = shared + 4;
+  std::stable_sort(m_records.begin(), m_records.end(), [from](const Record& a, const Record& b) {
+    return a.key != b.key ? a.key < b.key : PathLess(a, b, from);
+  });
   // Of equal paths (now side by side, in the order they were added) the last stays.
   size_t kept = 0;
   for (size_t i = 0; i < m_records.size(); ++i) {

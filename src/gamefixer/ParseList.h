@@ -107,7 +107,8 @@ class CheckListFileTable {
 
   const wchar_t* Store(std::wstring_view text);
   static std::wstring_view PathOf(const Record& record) { return {record.path, record.pathChars}; }
-  static bool PathLess(const Record& a, const Record& b);
+  // Code-unit order of the paths, which agree before `from`.
+  static bool PathLess(const Record& a, const Record& b, size_t from = 0);
 
   std::vector<Record> m_records;
   std::vector<std::unique_ptr<wchar_t[]>> m_blocks;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/DownloadDigests.h"
 #include "core/FactoryLog.h"
 #include "core/StandIn.h"
 #include "interfaces/IMD5Hash.h"
@@ -69,6 +70,8 @@ class MD5Hash final : public TStandIn<Brisa::IMD5Hash> {
     ScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return Fail(path, GetLastError());
+    // A file this process has just downloaded was hashed on the way.
+    if (TakeDownloadDigest(path, file.get(), digest)) return ERROR_SUCCESS;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return Fail(path, GetLastError());
     Md5Digest md5;

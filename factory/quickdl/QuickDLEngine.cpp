@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HttpClient.h"
+#include "core/DownloadDigests.h"
 #include "core/FactoryLog.h"
 #include "core/StandIn.h"
 #include "downloadconfig/DownloadSettings.h"
@@ -182,9 +183,15 @@ class EngineCore {
       lastProgress = GetTickCount();
       NotifyProgress(task.id, ClampToDword(total), ClampToDword(received));
     };
+    // The digest is taken on the way, so the caller's check of the file
+    // (through the MD5 component) need not read it again.
+    VexoHttp::BodyMd5 md5;
+    request.observer = &md5;
     const VexoHttp::DownloadResult result = VexoHttp::Download(request);
     if (StopRequested()) return Brisa::kQuickDLErrorStopped;
     if (result.error != VexoHttp::kHttpOk) return result.error;
+    BYTE digest[16];
+    if (md5.Finish(task.localPath, digest, &m_stopRunning)) RememberDownloadDigest(task.localPath.c_str(), digest);
     NotifyProgress(task.id, ClampToDword(result.bytes), ClampToDword(result.bytes));
     return 0;
   }

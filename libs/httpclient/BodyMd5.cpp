@@ -164,17 +164,22 @@ bool BodyMd5::HashFileFrom(const std::wstring& file, ULONGLONG offset, const std
   }
 }
 
-bool BodyMd5::Finish(const std::wstring& file, std::wstring* hex, const std::atomic<bool>* stop) {
-  hex->clear();
+bool BodyMd5::Finish(const std::wstring& file, BYTE* digest, const std::atomic<bool>* stop) {
   Drain();
   if (m_behind && !HashFileFrom(file, m_observed, stop)) m_failed = true;
-  BYTE digest[kMd5Bytes] = {};
   const bool ok =
       !m_failed && BCRYPT_SUCCESS(BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(m_hash), digest, kMd5Bytes, 0));
   m_failed = true;  // a finished hash takes no more data
   m_behind = true;
-  if (ok) *hex = Brisa::BytesToHexWide(digest, kMd5Bytes);
   return ok;
+}
+
+bool BodyMd5::Finish(const std::wstring& file, std::wstring* hex, const std::atomic<bool>* stop) {
+  hex->clear();
+  BYTE digest[kMd5Bytes] = {};
+  if (!Finish(file, digest, stop)) return false;
+  *hex = Brisa::BytesToHexWide(digest, kMd5Bytes);
+  return true;
 }
 
 }  // namespace VexoHttp

@@ -110,6 +110,8 @@ class BodyMd5 final : public BodyObserver {
   // not hashed on the way is read from it. False when the digest could not
   // be taken or `stop` became true meanwhile.
   bool Finish(const std::wstring& file, std::wstring* hex, const std::atomic<bool>* stop = nullptr);
+  // The same as 16 bytes.
+  bool Finish(const std::wstring& file, BYTE* digest, const std::atomic<bool>* stop = nullptr);
 
  private:
   void Close();

@@ -14,6 +14,7 @@
 #include "HttpServer.h"
 #include "StandInFixture.h"
 #include "interfaces/IDownloadAndUpdateEvent.h"
+#include "interfaces/IMD5Hash.h"
 #include "interfaces/IQuickDLEngine.h"
 
 using StandInTest::Component;
@@ -157,6 +158,37 @@ TEST_F(QuickDLEngineTest, DownloadsToTheLocalPathWithProgressFromTheWorker) {
   }
   EXPECT_TRUE(sawComplete);
   ExpectEndedOnce(task);
+}
+
+// The digest taken while downloading answers for the file only as the
+// download left it: a file changed since (here same size, later write) is
+// read again.
+TEST_F(QuickDLEngineTest, TheMd5ComponentAnswersForADownloadedFileAsItIsNow) {
+  Component<Brisa::IMD5Hash> md5;
+  ASSERT_TRUE(md5);
+  const std::wstring local = m_folder.Child(L"out\\data.bin");
+  auto digestOf = [&](const std::string& bytes) {
+    BYTE digest[16] = {};
+    EXPECT_EQ(md5->HashData(bytes.data(), static_cast<DWORD>(bytes.size()), digest), 0u);
+    return std::string(reinterpret_cast<char*>(digest), 16);
+  };
+  auto fileDigest = [&] {
+    BYTE digest[16] = {};
+    EXPECT_EQ(md5->HashFile(digest, local.c_str()), 0u);
+    return std::string(reinterpret_cast<char*>(digest), 16);
+  };
+  DWORD task = Start("/data.bin", L"data.bin");
+  ASSERT_EQ(m_sink.WaitEnd(task), 0u);
+  EXPECT_EQ(fileDigest(), digestOf(m_content));
+  EXPECT_EQ(fileDigest(), digestOf(m_content)) << "asked again";
+
+  ASSERT_TRUE(DeleteFileW(local.c_str()));
+  task = Start("/data.bin", L"data.bin");
+  ASSERT_EQ(m_sink.WaitEnd(task), 0u);
+  std::string changed = m_content;
+  changed[1000] ^= 0x55;
+  ASSERT_TRUE(WriteFileBytes(local, changed));
+  EXPECT_EQ(fileDigest(), digestOf(changed));
 }
 
 TEST_F(QuickDLEngineTest, FollowsRedirectsAndSendsEncodedPathsAsTheyAre) {

@@ -209,7 +209,9 @@ bool GameFixer::IsFileSizeMatched(const std::wstring& path, DWORD expectedSize) 
   WIN32_FILE_ATTRIBUTE_DATA attributes;
   if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
     if ((attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
-    if (attributes.nFileSizeLow == expectedSize) return true;
+    // A link's own size is not its target's, which the open would read.
+    const bool link = (attributes.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (!link && attributes.nFileSizeLow == expectedSize) return true;
   } else {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;

@@ -47,23 +47,27 @@ struct CheckFileInfo {
 // about 90 bytes a record instead of the 1.3 KB of fixed-width fields.
 // Nothing is ever copied to grow: text blocks and entries are added, never
 // moved. Records are handed out by value.
+// Walks a list that hands out its entries by value, by index.
+template <typename List>
+class IndexIterator {
+ public:
+  IndexIterator(const List* list, size_t index) : m_list(list), m_index(index) {}
+  auto operator*() const { return (*m_list)[m_index]; }
+  IndexIterator& operator++() {
+    ++m_index;
+    return *this;
+  }
+  bool operator!=(const IndexIterator& other) const { return m_index != other.m_index; }
+  bool operator==(const IndexIterator& other) const { return m_index == other.m_index; }
+
+ private:
+  const List* m_list;
+  size_t m_index;
+};
+
 class CheckFileList {
  public:
-  class const_iterator {
-   public:
-    const_iterator(const CheckFileList* list, size_t index) : m_list(list), m_index(index) {}
-    CheckFileInfo operator*() const { return (*m_list)[m_index]; }
-    const_iterator& operator++() {
-      ++m_index;
-      return *this;
-    }
-    bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
-    bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
-
-   private:
-    const CheckFileList* m_list;
-    size_t m_index;
-  };
+  using const_iterator = IndexIterator<CheckFileList>;
 
   CheckFileList() = default;
   CheckFileList(const CheckFileList& other) { *this = other; }

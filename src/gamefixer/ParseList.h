@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/BrisaPtr.h"
+#include "gamefixer/CheckList.h"
 #include "framework/Log.h"
 #include "interfaces/ITextFile.h"
 #include "util/FileOperator.h"
@@ -56,20 +57,7 @@ struct CheckListChunkEntry {
 class CheckListFileTable {
  public:
   using value_type = std::pair<std::wstring_view, CheckListFileEntry>;
-  class const_iterator {
-   public:
-    const_iterator(const CheckListFileTable* table, size_t index) : m_table(table), m_index(index) {}
-    value_type operator*() const { return (*m_table)[m_index]; }
-    const_iterator& operator++() {
-      ++m_index;
-      return *this;
-    }
-    bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
-
-   private:
-    const CheckListFileTable* m_table;
-    size_t m_index;
-  };
+  using const_iterator = IndexIterator<CheckListFileTable>;
 
   CheckListFileTable() = default;
   CheckListFileTable(const CheckListFileTable& other) { *this = other; }

@@ -100,6 +100,28 @@ TEST_F(FixerLinkTest, ALinkPlantedInsideTheTempFolderSurvivesItsDeletion) {
   EXPECT_EQ(ListTree(outside_.path()), L"users-file.txt\n");
 }
 
+// A link to a file shows as a plain file under Wine, where deleting it
+// deletes what it points at: the temporary folder's deletion removes the link
+// itself and the user's file stays.
+TEST_F(FixerLinkTest, AFileLinkPlantedInsideTheTempFolderGoesAsALink) {
+  auto files = SmallFiles(2);
+  Install(files);
+  Damage(game + L"\\data\\f0.bin");
+  ServedList list = ServePipe(files);
+  FixerSession session(module, false);
+  ASSERT_TRUE(session.Check(Request(list, false)));
+  ASSERT_EQ(session.report().brokenCount, 1);
+  CreateDirectoryW((game + L"\\FIX_TEMP_DIR").c_str(), nullptr);
+  links_.push_back(std::make_unique<UnixLink>(usersFile_, game + L"\\FIX_TEMP_DIR\\planted.txt"));
+  ASSERT_TRUE(links_.back()->valid());
+  ASSERT_TRUE(session.Fix());
+  EXPECT_EQ(session.report().fixResult, 0);
+  EXPECT_EQ(Installed(L"data\\f0.bin"), files[0].content);
+  EXPECT_EQ(ReadFileBytes(usersFile_), "keep me");
+  EXPECT_EQ(ListTree(outside_.path()), L"users-file.txt\n");
+  EXPECT_FALSE(FileExistsAt(game + L"\\FIX_TEMP_DIR"));
+}
+
 TEST_F(FixerTest, BrokenFilesAreReportedInListOrderWhateverTheirHashingTime) {
   // A large file first and small ones after: with several hash workers the
   // small ones are hashed first, but the report keeps the list's order.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "HttpServer.h"
+#include "InstallJournal.h"
 #include "InstalledVersion.h"
 #include "MessagePump.h"
 #include "Publish.h"
@@ -119,6 +120,37 @@ TEST_F(BackgroundDownloaderProgram, StagesASignedListAndNothingOfAListAnotherKey
   ASSERT_TRUE(VexoManifest::SignSampleSet(m_temp / L"server", m_game, m_temp / L"keys", error)) << ToUtf8(error);
   run = Run(CommandLine(L"--exit-when-done"));
   EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(VerifiedStagedFiles(), m_summary.updateFiles) << run.output;
+}
+
+// An install cut short before the downloader starts: it rolls the install
+// back before it stages anything, and says so.
+TEST_F(BackgroundDownloaderProgram, AnInstallCutShortIsRolledBackBeforeAnythingIsStaged) {
+  const VexoManifest::Version& first = *m_chain.front();
+  const VexoManifest::FileEntry& entry = first.files.front();
+  const std::wstring target = m_game + L"\\" + entry.path;
+  const std::string installed = ReadFileBytes(target);
+  const std::wstring staged = VexoManifest::StagedFilePath(m_game, first.key, entry.path);
+  const std::wstring backup = VexoManifest::BackupFilePath(m_game, first.key, entry.path);
+  ASSERT_TRUE(WriteFileBytes(staged, "the new file"));
+  {
+    VexoManifest::InstallJournal journal;
+    std::wstring error;
+    ASSERT_TRUE(journal.Open(m_game, first.key, error)) << ToUtf8(error);
+    ASSERT_TRUE(journal.Step(target, staged, installed.empty() ? std::wstring() : backup));
+    if (!installed.empty()) {
+      ASSERT_TRUE(VexoManifest::CreateParentFolders(backup));
+      ASSERT_TRUE(MoveFileW(target.c_str(), backup.c_str()));
+    }
+    ASSERT_TRUE(VexoManifest::CreateParentFolders(target));
+    ASSERT_TRUE(MoveFileW(staged.c_str(), target.c_str()));
+  }  // the install ended here
+  const ChildResult run = Run(CommandLine(L"--exit-when-done"));
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("was cut short; rolled back"), std::string::npos) << run.output;
+  EXPECT_LT(run.output.find("rolled back"), run.output.find("version(s) to stage")) << run.output;
+  EXPECT_EQ(ReadFileBytes(target), installed);
+  EXPECT_FALSE(FileExistsAt(VexoManifest::InstallJournalPath(m_game)));
   EXPECT_EQ(VerifiedStagedFiles(), m_summary.updateFiles) << run.output;
 }
 

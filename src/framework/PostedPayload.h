@@ -40,6 +40,18 @@ template <typename T>
   return std::unique_ptr<T>(reinterpret_cast<T*>(wParam));
 }
 
+// Removes the next queued message of this number for window (on the window's
+// thread). PeekMessage hands out WM_QUIT whatever its filter asks for, once
+// nothing that matches the filter is queued: the quit belongs to the thread's
+// own message loop (the host's, or the one a component ends on purpose), so it
+// goes back to the queue with its exit code and the search ends.
+inline bool TakeQueuedMessage(HWND window, UINT message, MSG* queued) {
+  if (!PeekMessageW(queued, window, message, message, PM_REMOVE)) return false;
+  if (queued->message != WM_QUIT) return true;
+  PostQuitMessage(static_cast<int>(queued->wParam));
+  return false;
+}
+
 // Removes the queued messages of this number for window (called on the
 // window's thread) and destroys their payloads; answers how many there were.
 template <typename T>
@@ -47,7 +59,7 @@ size_t DrainOwnedPayloads(HWND window, UINT message) {
   if (window == nullptr) return 0;
   size_t drained = 0;
   MSG queued;
-  while (PeekMessageW(&queued, window, message, message, PM_REMOVE)) {
+  while (TakeQueuedMessage(window, message, &queued)) {
     TakeOwnedPayload<T>(queued.wParam).reset();
     ++drained;
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "framework/PostedPayload.h"
 #include "gamefixer/GameFixer.h"
 #include "util/EmptyClass.h"
 #include "util/FileOperator.h"
@@ -173,7 +174,7 @@ void GameFixer::ReleaseDownloadEngine() {
 void GameFixer::DropPendingDownloadEnds() {
   if (m_hWnd == nullptr) return;
   MSG message;
-  while (PeekMessageW(&message, m_hWnd, kMsgDownloadEnd, kMsgDownloadEnd, PM_REMOVE)) {
+  while (TakeQueuedMessage(m_hWnd, kMsgDownloadEnd, &message)) {
     LogTrace(L"[T][GameFixer::OnDownloadFileEnd] taskID: %u, result: %u", static_cast<unsigned>(message.wParam),
              static_cast<unsigned>(message.lParam));
     LogError(L"[E][GameFixer::OnDownloadFileEnd]already stoped by Up-layer");

@@ -178,4 +178,22 @@ TEST(PostedPayload, DrainDestroysWhatIsStillQueuedForTheWindowOnly) {
   EXPECT_EQ(live.load(), 0);
 }
 
+// A quit posted before the drain (by the host's loop, or by a component that
+// ends the launcher) is the thread's, not the window's: it stays queued with
+// its exit code, and no payload is made of its WPARAM.
+TEST(PostedPayload, DrainLeavesTheThreadsQuitMessageQueued) {
+  std::atomic<int> live{0};
+  PayloadReceiver receiver;
+  ASSERT_TRUE(receiver.CreateMessageWindow(nullptr));
+  ASSERT_TRUE(Brisa::PostOwnedPayload(receiver.MessageWindow(), kPayloadMessage,
+                                      std::make_unique<Tracked>(nullptr, &live)));
+  PostQuitMessage(7);
+  EXPECT_EQ(Brisa::DrainOwnedPayloads<Tracked>(receiver.MessageWindow(), kPayloadMessage), 1u);
+  EXPECT_EQ(live.load(), 0);
+  MSG quit;
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(quit.wParam, 7u);
+}
+
 }  // namespace

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 prefix="${WINEPREFIX:-$root/build/wineprefix}"
 
 need_pkgs=()
-for p in wine wine32:i386 wine64 g++-mingw-w64-i686-posix mingw-w64-i686-dev cmake make python3 googletest; do
+for p in wine wine32:i386 wine64 g++-mingw-w64-i686-posix mingw-w64-i686-dev cmake make python3 googletest clang; do
   name=${p%%:*}
   arch=${p#*:}; [ "$arch" = "$p" ] && arch=""
   if ! dpkg-query -W -f='${Status}' "$name${arch:+:$arch}" 2>/dev/null | grep -q 'install ok installed'; then

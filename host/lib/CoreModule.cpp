@@ -15,7 +15,7 @@ std::wstring HostDirectory() {
 }
 
 CoreModule::CoreModule() {
-  m_module = LoadLibraryW((HostDirectory() + L"VexoCore.dll").c_str());
+  m_module = LoadLibraryW((HostDirectory() + Brisa::kModuleFileName).c_str());
   if (m_module == nullptr) {
     m_error = GetLastError();
     return;

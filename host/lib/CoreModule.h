@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "vexo/IComponent.h"
+#include "vexo/Exports.h"
 
 class CoreModule {
  public:
@@ -36,12 +36,12 @@ class CoreModule {
  private:
   HMODULE m_module = nullptr;
   DWORD m_error = 0;
-  Brisa::IComponent* (*m_create)(DWORD, DWORD) = nullptr;
-  DWORD (*m_ids)(DWORD*, DWORD) = nullptr;
-  int (*m_setRegistry)(const wchar_t*) = nullptr;
-  void (*m_freeMap)() = nullptr;
-  BOOL (*m_canUnload)() = nullptr;
-  void (*m_setFactory)(HMODULE) = nullptr;
+  Brisa::CreateComponentFunction m_create = nullptr;
+  Brisa::GetComponentIDsFunction m_ids = nullptr;
+  Brisa::SetDLLRegistryFunction m_setRegistry = nullptr;
+  Brisa::BrisaDllFreeMapFunction m_freeMap = nullptr;
+  Brisa::BrisaDllCanUnloadNowFunction m_canUnload = nullptr;
+  Brisa::SetFactoryHandleFunction m_setFactory = nullptr;
 };
 
 // The directory of the host executable, with a trailing backslash.

@@ -14,6 +14,6 @@ bool OnRepairOffer(UpdateSession& session, const MessageRecord& record) {
   return true;
 }
 
-const UpdateRecordHook g_repairOffer(kRepairOfferEventId, &OnRepairOffer);
+const UpdateRecordHook g_repairOffer(Brisa::kRepairPromptEvent, &OnRepairOffer);
 
 }  // namespace

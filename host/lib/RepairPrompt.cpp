@@ -15,10 +15,9 @@
 #include "vexo/IUpdate.h"
 #include "vexo/IVexoMessageBox.h"
 #include "vexo/MessageRecords.h"
+#include "vexo/UpdateEvents.h"
 
 namespace {
-
-constexpr DWORD kRepairAnswerCommand = 0x1000010D;
 
 RepairPromptAnswer g_answer = RepairPromptAnswer::kAsk;
 
@@ -86,7 +85,7 @@ bool AnswerRepairOffer(Brisa::IUpdate* update, const std::wstring& text) {
   fwprintf(stdout, L"repair offer: answered %ls\n", yes ? L"yes" : L"no");
   fflush(stdout);
   Brisa::OneParamDwordRecord answer = {};
-  answer.header.dwEventId = kRepairAnswerCommand;
+  answer.header.dwEventId = Brisa::kRepairAnswerCommand;
   strncpy(answer.header.szKind, Brisa::kOneParamDwordKind, sizeof(answer.header.szKind) - 1);
   answer.dwParam = yes ? 1 : 0;
   if (update != nullptr) update->Execute(&answer, sizeof(answer));

@@ -7,6 +7,7 @@
 #include "InstalledVersion.h"
 #include "TerminalText.h"
 #include "vexo/MessageRecords.h"
+#include "vexo/UpdateEvents.h"
 #include "vexo/UpdateProgressRecords.h"
 
 namespace {
@@ -99,7 +100,7 @@ void UpdateSession::StartRun() {
       Finish(UpdateOutcome::kFailed);
     }
   } else {
-    started = Execute(kStartUpdateCommand) != 0;
+    started = Execute(Brisa::kStartUpdateCommand) != 0;
   }
   // The component has no version updater before the start creates it, and
   // answers a limit set earlier with a refusal: the limit goes to the
@@ -111,7 +112,7 @@ void UpdateSession::StartRun() {
 void UpdateSession::RequestStop() {
   if (m_stopRequested) return;
   m_stopRequested = true;
-  Execute(kStopUpdaterCommand);
+  Execute(Brisa::kUpdaterCommand23Command);  // the updater stops its run
 }
 
 // The loop of the host's user-interface thread. WM_QUIT is how the component
@@ -146,18 +147,18 @@ void UpdateSession::OnRecord(const MessageRecord& record) {
   const auto hook = Hooks().find(eventId);
   const bool hooked = hook != Hooks().end() && hook->second(*this, record);
   if (!hooked) {
-    if (eventId == Brisa::kVersionUpdateInfoEventId) {
+    if (eventId == Brisa::kVersionUpdateInfoEvent) {
       UpdateProgressView progress;
       if (ReadVersionUpdateInfo(record, m_uiType, &progress)) {
         ++m_result.progressRecords;
         if (m_sink != nullptr) m_sink->OnProgress(progress);
       }
-    } else if (eventId == Brisa::kUpdateFailInfoEventId) {
+    } else if (eventId == Brisa::kUpdateFailEvent) {
       if (ReadUpdateFailInfo(record, &m_result.failure) && m_sink != nullptr) m_sink->OnFailure(m_result.failure);
       Finish(m_stopRequested ? UpdateOutcome::kStopped : UpdateOutcome::kFailed);
-    } else if (eventId == kUpdateSucceededEventId) {
+    } else if (eventId == Brisa::kUpdateSuccessEvent) {
       Finish(UpdateOutcome::kSucceeded);
-    } else if (eventId == kRepairOfferEventId) {
+    } else if (eventId == Brisa::kRepairPromptEvent) {
       // Without a prompt of the host's own the offer is declined, and the
       // component reports the failure instead.
       const std::wstring text = TwoParamText(record);

@@ -24,6 +24,7 @@
 #include "UpdateRecordText.h"
 #include "vexo/HostObjectSlots.h"
 #include "vexo/IUpdate.h"
+#include "vexo/UpdateEvents.h"
 
 struct UpdateOptions {
   std::wstring gameDir;  // full path
@@ -51,14 +52,6 @@ struct UpdateResult {
   bool preDownload = false;          // the run only downloaded
   bool speedLimitRefused = false;    // UpdateOptions::speedLimitBytesPerSecond was not taken
 };
-
-// Event ids of the records a session acts on, and the commands it sends.
-constexpr DWORD kUpdateSucceededEventId = 0x10000100;
-constexpr DWORD kRepairOfferEventId = 0x1000010D;
-constexpr DWORD kStartUpdateCommand = 0x100;
-constexpr DWORD kCloseUpdateCommand = 0x102;
-constexpr DWORD kStopUpdaterCommand = 0x105;
-constexpr DWORD kRepairAnswerCommand = 0x1000010D;
 
 class UpdateSession;
 
@@ -119,10 +112,10 @@ class UpdateSession {
   // Ends the run with this outcome (the loop returns after the current record).
   void Finish(UpdateOutcome outcome);
   // Answers the repair offer with Execute 0x1000010D.
-  int AnswerRepairOffer(bool yes) { return Execute(kRepairAnswerCommand, yes ? 1 : 0); }
+  int AnswerRepairOffer(bool yes) { return Execute(Brisa::kRepairAnswerCommand, yes ? 1 : 0); }
   // Asks the component to close the update (command 0x102): 1 when it did,
   // 0 while it cannot be stopped (installing) or after a failure.
-  int Close() { return Execute(kCloseUpdateCommand); }
+  int Close() { return Execute(Brisa::kCloseUpdateCommand); }
 
  private:
   void OnRecord(const MessageRecord& record);
@@ -149,4 +142,3 @@ class UpdateSession {
   bool m_stopRequested = false;
   Brisa::IUpdate* m_update = nullptr;  // owned: released in the destructor, before the channel goes
 };
-

@@ -5,7 +5,7 @@
 // kFreshUiReloadMessage (both parameters 0) to every such window of the
 // calling process. The host then reloads its user-interface resources, which
 // the update's freshness check may just have replaced.
-#include <windows.h>
+#include "Abi.h"
 
 namespace Brisa {
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "Abi.h"
 #include "IComponent.h"
 #include "IEvent.h"
 
@@ -11,14 +12,14 @@ struct IDownloadWrapper : IComponent {
   static constexpr DWORD kComponentId = 33554457;
   // slot 8: the sink the engine reports to (an IDownloadEngineEvent, passed as
   // its IEvent base); registered with the engine on the next start.
-  virtual void SetDownloadEventSink(IEvent* sink) = 0;
+  virtual void VEXO_METHOD SetDownloadEventSink(IEvent* sink) = 0;
   // slot 9: downloads `address` (http:// or https://, host, optional port,
   // path); `secondText` (fewer than 260 characters) names the file to fetch
   // below the address's folder and to write into the engine's download
   // folder. `taskValueA` nonzero lets the task replace an existing file;
   // `taskValueB` is the caller's task key. 1 when the engine created a task.
-  virtual int StartDownload(const wchar_t* address, const wchar_t* secondText, DWORD taskValueA,
-                            DWORD taskValueB) = 0;
+  virtual int VEXO_METHOD StartDownload(const wchar_t* address, const wchar_t* secondText, DWORD taskValueA,
+                                        DWORD taskValueB) = 0;
 };
 
 }  // namespace Brisa

@@ -2,7 +2,9 @@
 // Fixed-layout records exchanged with the host over its message channel, in
 // both directions: little-endian, packed, character fields ANSI and
 // zero-padded.
-#include <windows.h>
+#include <stddef.h>
+
+#include "Abi.h"
 
 namespace Brisa {
 
@@ -11,7 +13,7 @@ constexpr size_t kRecordTextBytes = 260;
 
 #pragma pack(push, 1)
 struct MessageRecordHeader {
-  DWORD dwEventId;              // bytes 0-3
+  DWORD dwEventId;                // bytes 0-3
   char szKind[kRecordKindChars];  // bytes 4-53: "EMPTY", "ONEPARAMDWORD", ...
 };
 
@@ -34,6 +36,10 @@ struct TwoParamDwordStringRecord {
 static_assert(sizeof(EmptyRecord) == 54, "EMPTY record layout");
 static_assert(sizeof(OneParamDwordRecord) == 58, "ONEPARAMDWORD record layout");
 static_assert(sizeof(TwoParamDwordStringRecord) == 318, "TWOPARAMDWORDSTRING record layout");
+static_assert(offsetof(MessageRecordHeader, szKind) == 4, "layout");
+static_assert(offsetof(OneParamDwordRecord, dwParam) == 54, "layout");
+static_assert(offsetof(TwoParamDwordStringRecord, dwParam) == 54, "layout");
+static_assert(offsetof(TwoParamDwordStringRecord, szText) == 58, "layout");
 
 constexpr char kEmptyRecordKind[] = "EMPTY";
 constexpr char kOneParamDwordKind[] = "ONEPARAMDWORD";

@@ -7,14 +7,13 @@
 // Little-endian and packed; every byte not named here is zero. Wide texts are
 // UTF-16 and zero-terminated within their field; a reader never looks past a
 // field's end (a text that fills its field is read as cut at the field end).
-#include <windows.h>
+#include <stddef.h>
 
-#include <cstddef>
+#include "Abi.h"
+#include "UpdateEvents.h"
 
 namespace Brisa {
 
-constexpr DWORD kVersionUpdateInfoEventId = 0x10000104;  // 268435716
-constexpr DWORD kUpdateFailInfoEventId = 0x10000101;     // 268435713
 constexpr char kVersionUpdateInfoKind[] = "VERSIONUPDATEINFO";
 constexpr char kUpdateFailInfoKind[] = "UPDATEFAILINFO";
 
@@ -22,63 +21,63 @@ constexpr char kUpdateFailInfoKind[] = "UPDATEFAILINFO";
 
 // Filled by the version updater for every progress event (3,704 bytes).
 struct VersionProgressRecord {
-  DWORD dwValue0;                 // 0: passed on to the host as it is
+  DWORD dwValue0;  // 0: passed on to the host as it is
   BYTE reserved4[4];
-  wchar_t szItemName[260];        // 8: a change starts new per-item speed statistics
-  wchar_t szSecondText[384];      // 528
-  wchar_t szVersionLabel[128];    // 1296
-  wchar_t szVersionKey[260];      // 1552
-  DWORD dwTotalSize;              // 2072: bytes
+  wchar_t szItemName[260];      // 8: a change starts new per-item speed statistics
+  wchar_t szSecondText[384];    // 528
+  wchar_t szVersionLabel[128];  // 1296
+  wchar_t szVersionKey[260];    // 1552
+  DWORD dwTotalSize;            // 2072: bytes
   BYTE reserved2076[4];
-  ULONGLONG ullRequiredSize;      // 2080: bytes; its low half becomes the free-space threshold
-  DWORD dwSpeed;                  // 2088: bytes per second
-  DWORD dwSpeed2;                 // 2092: second speed value
-  ULONGLONG ullDownloaded;        // 2096: bytes
+  ULONGLONG ullRequiredSize;  // 2080: bytes; its low half becomes the free-space threshold
+  DWORD dwSpeed;              // 2088: bytes per second
+  DWORD dwSpeed2;             // 2092: second speed value
+  ULONGLONG ullDownloaded;    // 2096: bytes
   BYTE reserved2104[16];
-  DWORD dwTotalProgress;          // 2120: 0-100
-  DWORD dwSingleProgress;         // 2124: 0-100
-  DWORD dwStep;                   // 2128
-  DWORD dwStrategy;               // 2132
-  wchar_t szProjectText[260];     // 2136
+  DWORD dwTotalProgress;       // 2120: 0-100
+  DWORD dwSingleProgress;      // 2124: 0-100
+  DWORD dwStep;                // 2128
+  DWORD dwStrategy;            // 2132
+  wchar_t szProjectText[260];  // 2136
   BYTE reserved2656[520];
-  wchar_t szObjectText[260];      // 3176: only in records made from a text notice
-  DWORD dwNoticeValue1;           // 3696: only in records made from a text notice
-  DWORD dwNoticeValue2;           // 3700: only in records made from a text notice
+  wchar_t szObjectText[260];  // 3176: only in records made from a text notice
+  DWORD dwNoticeValue1;       // 3696: only in records made from a text notice
+  DWORD dwNoticeValue2;       // 3700: only in records made from a text notice
 };
 
 // The "VERSIONUPDATEINFO" record sent to the host (5,998 bytes). Character
 // fields are zero-padded and hold at most their size minus one byte.
 struct VersionUpdateInfoRecord {
-  DWORD dwEventId;               // 0: kVersionUpdateInfoEventId
-  char szKind[50];               // 4: "VERSIONUPDATEINFO"
-  DWORD dwValue0;                // 54: the progress record's first value
-  char szItemName[520];          // 58
-  char szSecondText[128];        // 578
-  char szVersionLabel[128];      // 706
-  char szVersionKey[128];        // 834
-  char szProjectText[520];       // 962
-  DWORD dwTotalSize;             // 1482
-  DWORD dwRequiredSize;          // 1486: low 32 bits
-  DWORD dwSpeed;                 // 1490
-  DWORD dwDownloaded;            // 1494: low 32 bits
-  DWORD dwSpeed2;                // 1498: step 1 only
-  WORD wShownPercent;            // 1502: displayed percentage, integer part
-  WORD wTotalProgress;           // 1504
-  WORD wStep;                    // 1506
-  WORD wStrategy;                // 1508
-  char szPercentText[128];       // 1510: displayed percentage as text, ANSI code page
+  DWORD dwEventId;           // 0: kVersionUpdateInfoEvent
+  char szKind[50];           // 4: "VERSIONUPDATEINFO"
+  DWORD dwValue0;            // 54: the progress record's first value
+  char szItemName[520];      // 58
+  char szSecondText[128];    // 578
+  char szVersionLabel[128];  // 706
+  char szVersionKey[128];    // 834
+  char szProjectText[520];   // 962
+  DWORD dwTotalSize;         // 1482
+  DWORD dwRequiredSize;      // 1486: low 32 bits
+  DWORD dwSpeed;             // 1490
+  DWORD dwDownloaded;        // 1494: low 32 bits
+  DWORD dwSpeed2;            // 1498: step 1 only
+  WORD wShownPercent;        // 1502: displayed percentage, integer part
+  WORD wTotalProgress;       // 1504
+  WORD wStep;                // 1506
+  WORD wStrategy;            // 1508
+  char szPercentText[128];   // 1510: displayed percentage as text, ANSI code page
   BYTE reserved1638[4360];
 };
 
 // The "UPDATEFAILINFO" record sent to the host when a failure is reported
 // (3,084 bytes). The tip and its link are in code page 936.
 struct UpdateFailInfoRecord {
-  DWORD dwEventId;        // 0: kUpdateFailInfoEventId
-  char szKind[1024];      // 4: "UPDATEFAILINFO"
-  DWORD dwErrorCode;      // 1028
-  char szTip[1024];       // 1032
-  DWORD dwTipType;        // 2056
-  char szTipLink[1024];   // 2060
+  DWORD dwEventId;       // 0: kUpdateFailEvent
+  char szKind[1024];     // 4: "UPDATEFAILINFO"
+  DWORD dwErrorCode;     // 1028
+  char szTip[1024];      // 1032
+  DWORD dwTipType;       // 2056
+  char szTipLink[1024];  // 2060
 };
 
 // Filled by the version updater's GetFailureDetail (10,284 bytes); zeroed by

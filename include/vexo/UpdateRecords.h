@@ -4,9 +4,9 @@
 // opaque to the update component and copied as they stand. Wide texts are
 // UTF-16 and zero-terminated within their field; a reader never looks past a
 // field's end.
-#include <windows.h>
+#include <stddef.h>
 
-#include <cstddef>
+#include "Abi.h"
 
 namespace Brisa {
 
@@ -14,38 +14,38 @@ namespace Brisa {
 
 // Filled when starting the updater fails (528 bytes).
 struct UpdateFailureRecord {
-  DWORD dwValue;       // 0
-  DWORD dwErrorCode;   // 4: 0x2C0001F7 when the free disk space is short
+  DWORD dwValue;        // 0
+  DWORD dwErrorCode;    // 4: 0x2C0001F7 when the free disk space is short
   wchar_t szText[260];  // 8
 };
 
 // The host's session information (444 bytes), asked before an update starts.
 struct SessionRecord {
-  DWORD dwValue0;         // 0
-  DWORD dwHostValueA;     // 4: passed to the updater as the first start value
+  DWORD dwValue0;      // 0
+  DWORD dwHostValueA;  // 4: passed to the updater as the first start value
   BYTE reserved8[436];
 };
 
 // The buffer the host's service 5 fills (266,768 bytes).
 struct ServiceRecords {
   BYTE reserved0[1828];
-  DWORD dwHostValueB;     // 1828: passed to the updater as the second start value
+  DWORD dwHostValueB;  // 1828: passed to the updater as the second start value
   BYTE reserved1832[264936];
 };
 
 // One connection (proxy) entry of the host's connection settings (1,832 bytes).
 struct ConnectionEntry {
-  DWORD dwValue;         // 0
-  wchar_t szName[128];   // 4: a usable entry has a non-empty name
-  WORD wPort;            // 260: a usable entry has a number above 0
+  DWORD dwValue;        // 0
+  wchar_t szName[128];  // 4: a usable entry has a non-empty name
+  WORD wPort;           // 260: a usable entry has a number above 0
   BYTE reserved262[1570];
 };
 
 // The host's connection settings (5,504 bytes).
 struct ConnectionSettings {
-  DWORD dwValue;                 // 0: not read
-  LONG nChosenEntry;             // 4: index into entries; only 0-2 are valid
-  ConnectionEntry entries[3];    // 8
+  DWORD dwValue;               // 0: not read
+  LONG nChosenEntry;           // 4: index into entries; only 0-2 are valid
+  ConnectionEntry entries[3];  // 8
 };
 
 // One entry of the statistics record's entry list (2,084 bytes).
@@ -77,11 +77,11 @@ struct UpdateVersionData {
 // four key fields are equal.
 struct VersionItem {
   BYTE reserved0[48];
-  DWORD dwKey48;     // 48
-  DWORD dwKey52;     // 52
-  WORD wKey56;       // 56
+  DWORD dwKey48;  // 48
+  DWORD dwKey52;  // 52
+  WORD wKey56;    // 56
   WORD reserved58;
-  DWORD dwKey60;     // 60
+  DWORD dwKey60;  // 60
   BYTE reserved64[2664];
 };
 
@@ -95,12 +95,12 @@ struct VersionItemRange {
 
 // One version entry of MergeVersionList (32 bytes).
 struct VersionEntry {
-  DWORD dwValue;            // 0
-  DWORD dwId;               // 4
-  VersionItemRange items;   // 8
+  DWORD dwValue;           // 0
+  DWORD dwId;              // 4
+  VersionItemRange items;  // 8
   BYTE reserved20[4];
-  DWORD dwValue24;          // 24
-  DWORD dwValue28;          // 28
+  DWORD dwValue24;  // 24
+  DWORD dwValue28;  // 28
 };
 
 // The list argument of MergeVersionList: a run of entries laid out the same way.

@@ -37,27 +37,6 @@ struct FixDownloadTask {
   DWORD dwTaskId;
 };
 
-// Result codes handed to OnCheckFinished and OnFixFinished.
-enum GameFixerResult : DWORD {
-  kFixerSuccess = 0,
-  ERROR_DOWNLOAD_FILE_FAILED = 48,
-  ERROR_REPLACE_FILE_FAILED = 49,
-  ERROR_INVALID_LIST_FILE_INFO = 50,
-  ERROR_FILE_HASH_NOT_MATCHED = 51,
-  ERROR_MAKE_GAMEPATH_DIR_FAILED = 52,
-  ERROR_REMOVE_READONLY_ATTR_FAILED = 53,
-  ERROR_CREATE_DOWNLOAD_PATH_FAILED = 54,
-  ERROR_INVALID_BRISADL_CALLBACK_TASK_ID = 56,
-  ERROR_BRISA_CALLBACK_NOT_MATCH = 57,
-  ERROR_CREATE_MESSAGE_WINDOW_FAILED = 58,  // no message window: no result could reach the owner
-  ERROR_CREATE_CHECKING_THREAD_FAILED = 59,
-  ERROR_INVAILD_CHECKLIST_FORMAT = 60,
-  ERROR_CHECKLIST_TOO_LARGE = 61,  // more records than kMaxCheckListRecords, or not enough memory for them
-  kErrorCreateDownloadEngine = 220,
-  kErrorStartDownloadEngine = 221,
-  ERROR_INVALID_BRISADL_TASK_ID = 6101019,  // 0x5D181B
-};
-
 // Messages the fixer posts to its own window.
 enum : UINT {
   kMsgCheckEnd = 1124,       // wParam: owned text copy (PostOwnedPayload<std::wstring>), lParam: result

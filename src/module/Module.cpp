@@ -117,7 +117,7 @@ using namespace Brisa;
 
 extern "C" {
 
-IComponent* CreateComponent(DWORD componentId, DWORD creatorId) {
+IComponent* VEXO_EXPORT_CALL CreateComponent(DWORD componentId, DWORD creatorId) {
   ComponentCreator creator = FindComponentCreator(componentId);
   if (creator == nullptr) {
     ModuleTrace(L"Brisa[Error]: Can't find the factory method of Component\n");
@@ -136,7 +136,7 @@ IComponent* CreateComponent(DWORD componentId, DWORD creatorId) {
   return component;
 }
 
-DWORD GetComponentIDs(DWORD* ids, DWORD capacity) {
+DWORD VEXO_EXPORT_CALL GetComponentIDs(DWORD* ids, DWORD capacity) {
   ModuleLockGuard lock;
   if (ids != nullptr) {
     for (size_t i = 0; i < g_registryCount && i < capacity; ++i) ids[i] = g_registry[i].componentId;
@@ -144,7 +144,7 @@ DWORD GetComponentIDs(DWORD* ids, DWORD capacity) {
   return static_cast<DWORD>(g_registryCount);
 }
 
-int SetDLLRegistry(const wchar_t* path) {
+int VEXO_EXPORT_CALL SetDLLRegistry(const wchar_t* path) {
   ModuleLockGuard lock;
   if (path == nullptr || wcslen(path) >= kPathChars) {
     g_dllRegistryPath[0] = L'\0';
@@ -154,7 +154,7 @@ int SetDLLRegistry(const wchar_t* path) {
   return 0;
 }
 
-void BrisaDllFreeMap() {
+void VEXO_EXPORT_CALL BrisaDllFreeMap() {
   ModuleLockGuard lock;
   LiveComponentMap& live = LiveComponents();
   auto it = live.begin();
@@ -168,11 +168,11 @@ void BrisaDllFreeMap() {
   }
 }
 
-BOOL BrisaDllCanUnloadNow() { return LiveComponents().empty() ? TRUE : FALSE; }
+BOOL VEXO_EXPORT_CALL BrisaDllCanUnloadNow() { return LiveComponents().empty() ? TRUE : FALSE; }
 
-void SetFactoryHandle(HMODULE factory) { g_factoryModule = factory; }
+void VEXO_EXPORT_CALL SetFactoryHandle(HMODULE factory) { g_factoryModule = factory; }
 
-void BrisaSetDllSafe(BOOL safe) { g_safe = safe; }
+void VEXO_EXPORT_CALL BrisaSetDllSafe(BOOL safe) { g_safe = safe; }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   switch (reason) {

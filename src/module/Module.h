@@ -29,12 +29,5 @@ class ModuleLockGuard {
 
 }  // namespace Brisa
 
-extern "C" {
-Brisa::IComponent* CreateComponent(DWORD componentId, DWORD creatorId);
-DWORD GetComponentIDs(DWORD* ids, DWORD capacity);
-int SetDLLRegistry(const wchar_t* path);
-void BrisaDllFreeMap();
-BOOL BrisaDllCanUnloadNow();
-void SetFactoryHandle(HMODULE factory);
-void BrisaSetDllSafe(BOOL safe);
-}
+// The exports are declared by the public header that hosts build against.
+#include "vexo/Exports.h"

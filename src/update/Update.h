@@ -27,12 +27,14 @@
 #include "framework/TimerHelper.h"
 #include "framework/Timerable.h"
 #include "interfaces/ICommonVersionUpdater.h"
+#include "interfaces/IUpdateComponent.h"
 #include "interfaces/IFreshUiProxy.h"
 #include "vexo/ILaunchSettings.h"
 #include "vexo/IModuleHost.h"
 #include "interfaces/IPimLoginStorage.h"
 #include "vexo/IUpdate.h"
 #include "vexo/IUpdateListener.h"
+#include "vexo/UpdateEvents.h"
 #include "vexo/UpdateProgressRecords.h"
 #include "vexo/UpdateRecords.h"
 #include "update/BkgDownloaderControl.h"
@@ -52,50 +54,10 @@
 
 namespace Brisa {
 
-// Event ids of the records sent to the host.
-enum : DWORD {
-  kUpdateSuccessEvent = 0x10000100,
-  kUpdateFailEvent = 0x10000101,
-  kUpdaterSignal3Event = 0x10000102,
-  kBackgroundUpdateEvent = 0x10000103,
-  kVersionUpdateInfoEvent = 0x10000104,
-  kUpdaterSignal6Event = 0x10000105,
-  kUpdaterSignal7Event = 0x10000106,
-  kPluginsDownloadedEvent = 0x10000107,
-  kProceedWithUpdateEvent = 0x10000108,
-  kUpdaterValueEvent = 0x10000109,
-  kWaitNoticeBeginEvent = 0x1000010A,
-  kWaitNoticeEndEvent = 0x1000010B,
-  kRepairPromptEvent = 0x1000010D,
-  kUpdaterPairEvent = 0x21E1A802,
-};
-
-// Commands of Execute.
-enum : DWORD {
-  kStartUpdateCommand = 0x100,
-  kContinueUpdateCommand = 0x101,
-  kCloseUpdateCommand = 0x102,
-  kClientUpdateCommand = 0x103,
-  kUpdaterCommand23Command = 0x105,
-  kRepairAnswerCommand = 0x1000010D,
-};
-
-// The failure code of a start refused for lack of free disk space.
-constexpr DWORD kDiskSpaceShortError = 0x2C0001F7;
 // The free-space threshold when no progress record named one.
 constexpr DWORD kDefaultMinFreeDisk = 0x100000;
 // The period of the progress interval.
 constexpr DWORD kProgressIntervalMs = 2000;
-
-#pragma pack(push, 1)
-// The 12-byte record of updater event 17, sent before its EMPTY record.
-struct UpdaterPairRecord {
-  DWORD dwEventId;
-  DWORD dwValue1;
-  DWORD dwValue2;
-};
-#pragma pack(pop)
-static_assert(sizeof(UpdaterPairRecord) == 12, "pair record is 12 bytes");
 
 // A version entry kept by MergeVersionList: its values and its own copy of
 // the items.

@@ -171,7 +171,7 @@ void FailureReport::Send() {
   IUpdateListener* listener = m_observer.Listener();
   if (listener != nullptr) listener->OnUpdateFail(m_dwUpdateErrorCode, m_szUpdateErrorFile);
   UpdateFailInfoRecord record = {};
-  record.dwEventId = kUpdateFailInfoEventId;
+  record.dwEventId = kUpdateFailEvent;
   strncpy(record.szKind, kUpdateFailInfoKind, sizeof(record.szKind) - 1);
   record.dwErrorCode = m_dwUpdateErrorCode;
   if (!WriteSystemErrorTip(&record)) {

@@ -126,7 +126,7 @@ void UpdateProgress::ApplyProgressEvent(const VersionProgressRecord& progress, D
                                         ProgressEventObserver& observer) {
   VersionUpdateInfoRecord* record = EnsureRecord();
   memset(record, 0, sizeof(*record));
-  record->dwEventId = kVersionUpdateInfoEventId;
+  record->dwEventId = kVersionUpdateInfoEvent;
   strncpy(record->szKind, kVersionUpdateInfoKind, sizeof(record->szKind) - 1);
   record->dwValue0 = progress.dwValue0;
 
@@ -302,7 +302,7 @@ void UpdateProgress::NoteVersion(const VersionProgressRecord& progress, const st
 
 IntervalTickResult UpdateProgress::ApplyIntervalTick() {
   VersionUpdateInfoRecord* record = EnsureRecord();
-  record->dwEventId = kVersionUpdateInfoEventId;
+  record->dwEventId = kVersionUpdateInfoEvent;
   memset(record->szKind, 0, sizeof(record->szKind));
   strncpy(record->szKind, kVersionUpdateInfoKind, sizeof(record->szKind) - 1);
 
@@ -324,7 +324,7 @@ IntervalTickResult UpdateProgress::ApplyIntervalTick() {
 
 void FillRepairProgressRecord(VersionUpdateInfoRecord* record, WORD percent) {
   memset(record, 0, sizeof(*record));
-  record->dwEventId = kVersionUpdateInfoEventId;
+  record->dwEventId = kVersionUpdateInfoEvent;
   strncpy(record->szKind, kVersionUpdateInfoKind, sizeof(record->szKind) - 1);
   record->wShownPercent = percent;
   record->wStep = 11;

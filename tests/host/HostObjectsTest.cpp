@@ -184,7 +184,7 @@ MessageRecord Bytes(const Record& record) {
 TEST(UpdateRecordText, FailureTipsAreReadInCodePage936) {
   auto record = std::make_unique<Brisa::UpdateFailInfoRecord>();
   memset(record.get(), 0, sizeof(*record));
-  record->dwEventId = Brisa::kUpdateFailInfoEventId;
+  record->dwEventId = Brisa::kUpdateFailEvent;
   strcpy(record->szKind, Brisa::kUpdateFailInfoKind);
   record->dwErrorCode = 263;
   strcpy(record->szTip, kTip936);
@@ -207,7 +207,7 @@ TEST(UpdateRecordText, FailureTipsAreReadInCodePage936) {
 TEST(UpdateRecordText, ProgressTextsFollowTheUiType) {
   auto record = std::make_unique<Brisa::VersionUpdateInfoRecord>();
   memset(record.get(), 0, sizeof(*record));
-  record->dwEventId = Brisa::kVersionUpdateInfoEventId;
+  record->dwEventId = Brisa::kVersionUpdateInfoEvent;
   strcpy(record->szKind, Brisa::kVersionUpdateInfoKind);
   record->wShownPercent = 42;
   record->wStep = 1;

@@ -11,6 +11,7 @@
 #include "LauncherWait.h"
 #include "RepairChildren.h"
 #include "UpdateFixture.h"
+#include "interfaces/IUpdateComponent.h"
 #include "vexo/UpdateRecords.h"
 
 namespace {

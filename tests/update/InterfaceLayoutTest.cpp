@@ -11,6 +11,7 @@
 #include "vexo/ILaunchSettings.h"
 #include "vexo/IModuleHost.h"
 #include "interfaces/IPimLoginStorage.h"
+#include "interfaces/IUpdateComponent.h"
 #include "vexo/IReportRecord.h"
 #include "vexo/IUpdate.h"
 #include "interfaces/IUpdateConfigData.h"

@@ -20,6 +20,7 @@
 #include "UpdaterControl.h"
 #include "vexo/HostObjectSlots.h"
 #include "interfaces/ICommonVersionUpdater.h"
+#include "interfaces/IUpdateComponent.h"
 #include "vexo/IMessageChannel.h"
 #include "vexo/MessageRecords.h"
 #include "vexo/IModuleHost.h"

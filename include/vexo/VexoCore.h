@@ -1,0 +1,26 @@
+#pragma once
+// VexoCore.dll as a host sees it: every public header in one. A launcher
+// includes this one header; docs/integrating.md walks through the calls in
+// order and names the header of every record and code.
+#include "Abi.h"
+#include "ComponentIds.h"
+#include "Exports.h"
+#include "FreshUiNotice.h"
+#include "HostObjectSlots.h"
+#include "IComponent.h"
+#include "IDownloadEngineEvent.h"
+#include "IDownloadWrapper.h"
+#include "IEvent.h"
+#include "IGameFixer.h"
+#include "ILaunchSettings.h"
+#include "IMessageChannel.h"
+#include "IModuleHost.h"
+#include "IReportRecord.h"
+#include "IUpdate.h"
+#include "IUpdateListener.h"
+#include "IVariableParam.h"
+#include "IVexoMessageBox.h"
+#include "MessageRecords.h"
+#include "UpdateEvents.h"
+#include "UpdateProgressRecords.h"
+#include "UpdateRecords.h"

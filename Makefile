@@ -42,5 +42,12 @@ demo: quiet-build
 bench: build
 	@bash bench/run.sh $(BUILD)
 
+# The release package: an optimized build in build-release/, installed,
+# stripped (debug files beside the zip), with notices and SHA256SUMS, zipped
+# into dist/ and checked from an empty folder (scripts/make-dist.sh).
+.PHONY: dist
+dist: setup
+	@JOBS=$(JOBS) bash scripts/make-dist.sh
+
 clean:
 	@rm -rf $(BUILD)/CMakeFiles $(BUILD)/bin $(BUILD)/lib

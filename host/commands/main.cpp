@@ -22,11 +22,35 @@ std::wstring ThisProcessLogPath() {
   return path + L"\\launcher-host_" + std::to_wstring(GetCurrentProcessId()) + L".log";
 }
 
+// "1.2.3.4" from a binary's version resource; empty when it has none.
+std::wstring FileVersionOf(const std::wstring& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return std::wstring();
+  std::wstring info(size / sizeof(wchar_t) + 1, L'\0');
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, &info[0]) ||
+      !VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof(*fixed))
+    return std::wstring();
+  return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
+         L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionLS));
+}
+
+// This host's version, and the module's beside it: a launcher ships both.
+int PrintVersion() {
+  const std::wstring module = FileVersionOf(HostDirectory() + Brisa::kModuleFileName);
+  fwprintf(stdout, L"launcher-host %ls\n%ls %ls\n", VEXO_VERSION_TEXT, Brisa::kModuleFileName,
+           module.empty() ? L"(not found, or without a version resource)" : module.c_str());
+  return 0;
+}
+
 void PrintUsage(FILE* out) {
   fwprintf(out, L"usage: launcher-host <command> [options]\ncommands:\n");
   fwprintf(out, L"  demo\n      runs every demo step and ends with a one-line summary\n");
   for (const auto& command : HostCommands()) fwprintf(out, L"  %ls\n", command.second.usage);
   fwprintf(out, L"  help\n      shows this list (also -h, --help)\n");
+  fwprintf(out, L"  --version\n      prints this host's version and the module's beside it\n");
 }
 
 // Each step gets a heading and a result line; the closing line gathers the
@@ -70,6 +94,7 @@ int wmain(int argc, wchar_t** argv) {
     PrintUsage(stdout);
     return 0;
   }
+  if (name == L"--version") return PrintVersion();
   if (name == L"demo") return RunDemo();
   auto it = HostCommands().find(name);
   if (it == HostCommands().end()) {

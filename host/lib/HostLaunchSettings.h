@@ -11,10 +11,10 @@ class HostLaunchSettings final : public Brisa::LaunchSettingsSlots {
  public:
   BOOL NeedAskBackup() override { return askBackup ? TRUE : FALSE; }
   DWORD GetRepairFlag() override { return repairFlag; }
-  BOOL GetCheckListURL(wchar_t* field) override { return FillField(checkListUrl, field, Brisa::kCheckListUrlChars); }
-  BOOL GetCheckListHash(wchar_t* field) override { return FillField(checkListHash, field, Brisa::kCheckListHashChars); }
-  BOOL GetCheckExeURL(wchar_t* field) override { return FillField(checkExeUrl, field, Brisa::kCheckExeUrlChars); }
-  BOOL GetCheckExeHash(wchar_t* field) override { return FillField(checkExeHash, field, Brisa::kCheckExeHashChars); }
+  BOOL GetCheckListURL(wchar_t* field) override { return FillField(checkListUrl.c_str(), field, Brisa::kCheckListUrlChars); }
+  BOOL GetCheckListHash(wchar_t* field) override { return FillField(checkListHash.c_str(), field, Brisa::kCheckListHashChars); }
+  BOOL GetCheckExeURL(wchar_t* field) override { return FillField(checkExeUrl.c_str(), field, Brisa::kCheckExeUrlChars); }
+  BOOL GetCheckExeHash(wchar_t* field) override { return FillField(checkExeHash.c_str(), field, Brisa::kCheckExeHashChars); }
 
   // Set by the command that runs the update (none of them by default).
   bool askBackup = false;

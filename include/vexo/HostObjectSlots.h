@@ -2,9 +2,6 @@
 // Bases for implementations of the host objects: each answers the slots that
 // the module never calls (the placeholders that keep the slot numbers) once,
 // so a host, or a test's recording object, writes only the slots it serves.
-#include <cwchar>
-#include <string>
-
 #include "ILaunchSettings.h"
 #include "IModuleHost.h"
 #include "IReportRecord.h"
@@ -103,13 +100,15 @@ class LaunchSettingsSlots : public ILaunchSettings {
  protected:
   // Fills one of the module's text fields (`capacity` characters, the size
   // ILaunchSettings.h gives for it); a text that does not fit leaves it empty.
-  static BOOL FillField(const std::wstring& text, wchar_t* field, DWORD capacity) {
+  static BOOL FillField(const wchar_t* text, wchar_t* field, DWORD capacity) {
     if (field == nullptr || capacity == 0) return FALSE;
-    if (text.size() >= capacity) {
+    DWORD length = 0;
+    while (text != nullptr && length < capacity && text[length] != L'\0') ++length;
+    if (text == nullptr || length == capacity) {
       field[0] = L'\0';
       return FALSE;
     }
-    wmemcpy(field, text.c_str(), text.size() + 1);
+    for (DWORD i = 0; i <= length; ++i) field[i] = text[i];
     return TRUE;
   }
 };

@@ -50,10 +50,10 @@ class RecordingLaunchSettings final : public Brisa::LaunchSettingsSlots {
 
   BOOL NeedAskBackup() override { return askBackup; }
   DWORD GetRepairFlag() override { return repairFlag; }
-  BOOL GetCheckListURL(wchar_t* field) override { return FillField(listUrl, field, Brisa::kCheckListUrlChars); }
-  BOOL GetCheckListHash(wchar_t* field) override { return FillField(listHash, field, Brisa::kCheckListHashChars); }
-  BOOL GetCheckExeURL(wchar_t* field) override { return FillField(exeUrl, field, Brisa::kCheckExeUrlChars); }
-  BOOL GetCheckExeHash(wchar_t* field) override { return FillField(exeHash, field, Brisa::kCheckExeHashChars); }
+  BOOL GetCheckListURL(wchar_t* field) override { return FillField(listUrl.c_str(), field, Brisa::kCheckListUrlChars); }
+  BOOL GetCheckListHash(wchar_t* field) override { return FillField(listHash.c_str(), field, Brisa::kCheckListHashChars); }
+  BOOL GetCheckExeURL(wchar_t* field) override { return FillField(exeUrl.c_str(), field, Brisa::kCheckExeUrlChars); }
+  BOOL GetCheckExeHash(wchar_t* field) override { return FillField(exeHash.c_str(), field, Brisa::kCheckExeHashChars); }
 
 };
 

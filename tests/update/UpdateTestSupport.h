@@ -98,10 +98,10 @@ class RecordingLaunchSettings final : public Brisa::LaunchSettingsSlots {
  public:
   BOOL NeedAskBackup() override { return needAskBackup; }
   DWORD GetRepairFlag() override { return repairFlag; }
-  BOOL GetCheckListURL(wchar_t* field) override { return FillField(checkListUrl, field, Brisa::kCheckListUrlChars); }
-  BOOL GetCheckListHash(wchar_t* field) override { return FillField(checkListHash, field, Brisa::kCheckListHashChars); }
-  BOOL GetCheckExeURL(wchar_t* field) override { return FillField(checkExeUrl, field, Brisa::kCheckExeUrlChars); }
-  BOOL GetCheckExeHash(wchar_t* field) override { return FillField(checkExeHash, field, Brisa::kCheckExeHashChars); }
+  BOOL GetCheckListURL(wchar_t* field) override { return FillField(checkListUrl.c_str(), field, Brisa::kCheckListUrlChars); }
+  BOOL GetCheckListHash(wchar_t* field) override { return FillField(checkListHash.c_str(), field, Brisa::kCheckListHashChars); }
+  BOOL GetCheckExeURL(wchar_t* field) override { return FillField(checkExeUrl.c_str(), field, Brisa::kCheckExeUrlChars); }
+  BOOL GetCheckExeHash(wchar_t* field) override { return FillField(checkExeHash.c_str(), field, Brisa::kCheckExeHashChars); }
 
   BOOL needAskBackup = FALSE;
   DWORD repairFlag = 0;

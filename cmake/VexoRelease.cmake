@@ -36,7 +36,7 @@ target_compile_definitions(launcher-host PRIVATE VEXO_VERSION_TEXT=L"${PROJECT_V
 # The package: the module and the stand-in components, the programs a
 # launcher ships beside them, the reference host, the registry file and the
 # message box's layouts (bin/); the public headers, the minimal host's source,
-# the documentation, and the third-party notices (written by make dist).
+# the documentation, and the notices of the third-party code linked in.
 set(VEXO_SHIPPED_TARGETS VexoCore BrisaFact launcher-host repair VexoAssistant BackgroundDownloader cfgtool)
 add_custom_target(vexo_shipped DEPENDS ${VEXO_SHIPPED_TARGETS})
 # The DLLs as files: their import libraries are not part of the package.
@@ -48,3 +48,21 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/vexo DESTINATION include FILES_MAT
 install(FILES ${CMAKE_SOURCE_DIR}/examples/minimal-host/main.cpp DESTINATION examples/minimal-host)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+
+# The binaries link the C and C++ runtimes statically (-static): the mingw-w64
+# runtime with winpthreads, and GCC's libgcc and libstdc++. Their notices come
+# from the toolchain that builds them.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/THIRD-PARTY-NOTICES.txt.in ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
+foreach(notice
+    "/usr/share/doc/mingw-w64-i686-dev/copyright|mingw-w64-runtime-and-winpthreads.txt"
+    "/usr/share/doc/gcc-mingw-w64-i686-posix-runtime/copyright|gcc-runtime-libgcc-libstdc++.txt"
+    "/usr/share/common-licenses/GPL-3|GPL-3.txt")
+  string(REPLACE "|" ";" notice "${notice}")
+  list(GET notice 0 source)
+  list(GET notice 1 name)
+  if(NOT EXISTS ${source})
+    message(FATAL_ERROR "The license notice ${source} is missing: is the mingw-w64 toolchain installed?")
+  endif()
+  install(FILES ${source} DESTINATION licenses RENAME ${name})
+endforeach()

@@ -22,6 +22,10 @@ cmake -E tar xf "$zip"
 package=$scratch/$(basename "$zip" .zip)
 [ -d "$package" ] || fail "the zip holds no folder $(basename "$package")"
 (cd "$package" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the package's files"
+for notice in THIRD-PARTY-NOTICES.txt licenses/mingw-w64-runtime-and-winpthreads.txt \
+    licenses/gcc-runtime-libgcc-libstdc++.txt licenses/GPL-3.txt; do
+  [ -s "$package/$notice" ] || fail "the package lacks its notice $notice"
+done
 
 i686-w64-mingw32-g++-posix -std=c++11 -O2 -Wall -Wextra -Werror -I "$package/include" \
   "$package/examples/minimal-host/main.cpp" -o "$package/bin/minimal-host.exe" -static -municode ||

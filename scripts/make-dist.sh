@@ -6,8 +6,8 @@
 #   3. every binary split into a stripped one (in the package) and its debug
 #      file (dist/vexocore-<version>-win32-debug/, beside the zip, linked by
 #      name from the binary, so crash reports can be read);
-#   4. the notices of the third-party code linked into the binaries, and
-#      SHA256SUMS of everything in the package;
+#   4. SHA256SUMS of everything in the package (the install brings the
+#      notices of the third-party code linked into the binaries);
 #   5. the zip, dist/SHA256SUMS of what dist holds, then the check that runs
 #      the package from an empty folder (scripts/check-dist.sh).
 set -euo pipefail
@@ -33,36 +33,6 @@ while IFS= read -r -d '' binary; do
   $triple-strip --strip-debug --strip-unneeded "$binary"
   (cd "$debug" && $triple-objcopy --add-gnu-debuglink="$file.debug" "$binary")
 done < <(find "$package" -type f \( -name '*.exe' -o -name '*.dll' \) -print0)
-
-# The binaries link the C and C++ runtimes statically (-static): the
-# mingw-w64 runtime with winpthreads, and GCC's libgcc and libstdc++. Their
-# notices come from the toolchain that built them. GoogleTest is only in the
-# tests and is not shipped.
-notices=$package/licenses
-mkdir -p "$notices"
-copy_notice() {
-  [ -f "$1" ] || { echo "make dist: the notice $1 is missing (is the toolchain installed?)"; exit 1; }
-  cp "$1" "$notices/$2"
-}
-copy_notice /usr/share/doc/mingw-w64-i686-dev/copyright mingw-w64-runtime-and-winpthreads.txt
-copy_notice /usr/share/doc/gcc-mingw-w64-i686-posix-runtime/copyright gcc-runtime-libgcc-libstdc++.txt
-copy_notice /usr/share/common-licenses/GPL-3 GPL-3.txt
-cat >"$package/THIRD-PARTY-NOTICES.txt" <<EOF
-VexoCore $version links the following third-party code into its binaries
-(every .exe and .dll in bin/). Their licenses are in licenses/.
-
-mingw-w64 runtime (CRT, startup code, winpthreads)
-  Zope Public License 2.1, MIT and BSD-style terms, public domain parts.
-  licenses/mingw-w64-runtime-and-winpthreads.txt
-
-GCC runtime libraries (libgcc, libstdc++), GCC $($triple-g++-posix -dumpfullversion)
-  GNU GPL version 3 with the GCC Runtime Library Exception 3.1, which permits
-  shipping programs compiled with GCC under terms of one's choice.
-  licenses/gcc-runtime-libgcc-libstdc++.txt, licenses/GPL-3.txt
-
-The Windows system libraries the binaries call (WinHTTP, BCrypt, XmlLite,
-comctl32 and others) are part of Windows and are not shipped.
-EOF
 
 (cd "$package" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum >SHA256SUMS)
 (cd "$staging" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name")

@@ -60,24 +60,35 @@ static_assert(offsetof(WhiteListInfo, dwTail) == 1308, "layout");
 static_assert(offsetof(BrokenFilesInfo, szNames) == 4, "layout");
 static_assert(offsetof(BrokenFilesInfo, szPaths) == 2604, "layout");
 
-// The owner's sink; called on the fixer's window thread.
+// The owner's sink; called on the thread that created the fixer, from its
+// window (so from that thread's message loop).
 struct IGameFixerEvent {
-  virtual void VEXO_METHOD OnCheckProgress(ULONGLONG gameId, int stage, int value) = 0;  // slot 0
-  virtual void VEXO_METHOD OnFixProgress(ULONGLONG gameId, int percentage) = 0;          // slot 1
+  // slot 0: while the list is read and the files are checked (stage, its value).
+  virtual void VEXO_METHOD OnCheckProgress(ULONGLONG gameId, int stage, int value) = 0;
+  virtual void VEXO_METHOD OnFixProgress(ULONGLONG gameId, int percentage) = 0;  // slot 1: 0-100
+  // slot 2: the check's end: result (GameFixerResult), a message, how many
+  // files are broken, the first ones (BrokenFilesInfo) and the file it was at.
   virtual void VEXO_METHOD OnCheckFinished(ULONGLONG gameId, int result, const wchar_t* message, int brokenCount,
-                                           const BrokenFilesInfo* broken, const wchar_t* currentFile) = 0;  // slot 2
+                                           const BrokenFilesInfo* broken, const wchar_t* currentFile) = 0;
+  // slot 3: the fix's end: result (GameFixerResult), a message, the file it was at.
   virtual void VEXO_METHOD OnFixFinished(ULONGLONG gameId, int result, const wchar_t* message,
-                                         const wchar_t* currentFile) = 0;  // slot 3
+                                         const wchar_t* currentFile) = 0;
 };
 
 struct IGameFixer : IComponent {
   static constexpr DWORD kComponentId = 65537;
+  // slot 8: downloads the check list `checkListUrl` (whose MD5 must be
+  // `checkListMd5`) and checks `gameFolder` against it on a worker thread:
+  // the list's full part with `fullCheck`, else its fast part; `quotedList`
+  // selects the quoted list format; Fix fetches broken files from below
+  // `baseUrl`. Results go to `sink`, which must outlive the fixer.
   virtual void VEXO_METHOD Check(IGameFixerEvent* sink, ULONGLONG gameId, const wchar_t* gameFolder, bool fullCheck,
                                  bool quotedList, const wchar_t* checkListUrl, const wchar_t* checkListMd5,
-                                 const wchar_t* baseUrl) = 0;                                  // slot 8
-  virtual void VEXO_METHOD Fix() = 0;                                                          // slot 9
-  virtual void VEXO_METHOD Stop() = 0;                                                         // slot 10
-  virtual void VEXO_METHOD SetWhiteListInfo(ULONGLONG gameId, const WhiteListInfo* info) = 0;  // slot 11
+                                 const wchar_t* baseUrl) = 0;
+  virtual void VEXO_METHOD Fix() = 0;   // slot 9: after OnCheckFinished, repairs the broken files
+  virtual void VEXO_METHOD Stop() = 0;  // slot 10: ends a check or a fix at any time
+  // slot 11: files the quoted list of this game must not check.
+  virtual void VEXO_METHOD SetWhiteListInfo(ULONGLONG gameId, const WhiteListInfo* info) = 0;
 };
 
 }  // namespace Brisa

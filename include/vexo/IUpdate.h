@@ -50,32 +50,48 @@ struct IUpdate : IModule, IEventProducer {
       DWORD updaterValue16,  // handed over as the updater's value 16: 0 from Execute
       DWORD updaterFlag17    // its low 8 bits become the updater's value 17: 0 from Execute
       ) = 0;
-  virtual int VEXO_METHOD CheckAndUpdateClient(const wchar_t* commandLine) = 0;                          // 18
-  virtual void VEXO_METHOD MergeVersionList(const VersionEntryList* list) = 0;                           // 19
-  virtual int VEXO_METHOD GetUpdateResult() = 0;                                                         // 20
-  virtual int VEXO_METHOD HasNoFailure() = 0;                                                            // 21
-  virtual int VEXO_METHOD IsBackgroundUpdate() = 0;                                                      // 22
-  virtual DWORD VEXO_METHOD GetLastErrorCode() = 0;                                                      // 23
-  virtual void VEXO_METHOD Stop() = 0;                                                                   // 24
-  virtual void VEXO_METHOD ContinueUpdate() = 0;                                                         // 25
-  virtual BOOL VEXO_METHOD TakePendingText(wchar_t* out, DWORD capacity) = 0;                            // 26
-  virtual void VEXO_METHOD GetUpdaterVersionText(wchar_t* out, DWORD capacity) = 0;                      // 27
-  virtual BOOL VEXO_METHOD GetUpdateInfo(UpdateResultBlock* block) = 0;                                  // 28
-  virtual int VEXO_METHOD SendUpdaterCommand14() = 0;                                                    // 29
-  virtual void VEXO_METHOD SetOrbWorkMode(DWORD mode) = 0;                                               // 30
-  virtual void VEXO_METHOD OnDownloadRepairEXESuccess() = 0;                                             // 31
-  virtual void VEXO_METHOD OnRepairEXEProgress(WORD percentage) = 0;                                     // 32
-  virtual void VEXO_METHOD OnRepairEXEFail(int errorCode) = 0;                                           // 33
-  virtual int VEXO_METHOD NotifyFreshUiProxy() = 0;                                                      // 34
-  virtual void VEXO_METHOD GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) = 0;  // 35
-  virtual DWORD VEXO_METHOD GetConfigFlag4() = 0;                                                        // 36
+  // 18: updates the launcher's own files through the assistant program when
+  // they are out of date (Execute(kClientUpdateCommand) passes the process's
+  // command line); 0 when the assistant was started and the launcher should end.
+  virtual int VEXO_METHOD CheckAndUpdateClient(const wchar_t* commandLine) = 0;
+  virtual void VEXO_METHOD MergeVersionList(const VersionEntryList* list) = 0;  // 19: kept, items merged by id
+  virtual int VEXO_METHOD GetUpdateResult() = 0;     // 20: 0 no result yet, 1 failed, 2 succeeded
+  virtual int VEXO_METHOD HasNoFailure() = 0;        // 21: 1 unless the current run failed
+  virtual int VEXO_METHOD IsBackgroundUpdate() = 0;  // 22: the updater went on in the background
+  virtual DWORD VEXO_METHOD GetLastErrorCode() = 0;  // 23: the client update's last error code
+  virtual void VEXO_METHOD Stop() = 0;               // 24: writes the run's statistics (Term calls it)
+  virtual void VEXO_METHOD ContinueUpdate() = 0;     // 25: the updater goes on where it waits
+  // 26: moves the updater's pending text into out (capacity in characters,
+  // terminator included); 0 when there is none.
+  virtual BOOL VEXO_METHOD TakePendingText(wchar_t* out, DWORD capacity) = 0;
+  // 27: the updater's "<from>-><to>" version text (capacity in characters).
+  virtual void VEXO_METHOD GetUpdaterVersionText(wchar_t* out, DWORD capacity) = 0;
+  virtual BOOL VEXO_METHOD GetUpdateInfo(UpdateResultBlock* block) = 0;  // 28: the updater's last result block
+  virtual int VEXO_METHOD SendUpdaterCommand14() = 0;                    // 29: passes command 14 on; always 1
+  virtual void VEXO_METHOD SetOrbWorkMode(DWORD mode) = 0;  // 30: for the next updater; nonzero: the host self-updates
+  // 31-33: how a repair tool download ends or advances (percentage 0-100);
+  // the progress reaches the host as VERSIONUPDATEINFO records of step 11.
+  virtual void VEXO_METHOD OnDownloadRepairEXESuccess() = 0;
+  virtual void VEXO_METHOD OnRepairEXEProgress(WORD percentage) = 0;
+  virtual void VEXO_METHOD OnRepairEXEFail(int errorCode) = 0;
+  virtual int VEXO_METHOD NotifyFreshUiProxy() = 0;  // 34: asks the launcher's UI to reload its resources
+  // 35: the game process started ahead of time: its id, process handle and
+  // start event (0 when none was started).
+  virtual void VEXO_METHOD GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) = 0;
+  virtual DWORD VEXO_METHOD GetConfigFlag4() = 0;  // 36: 4 when the version's configuration data set flag 4
+  // 37: Init with the game's folder (its "config" folder holds the
+  // configuration files) and the game id's two halves.
   virtual BOOL VEXO_METHOD InitWithGame(IModuleHost* host, const wchar_t* gameDirectory, DWORD gameIdLow,
-                                        DWORD gameIdHigh) = 0;                          // 37
-  virtual bool VEXO_METHOD PreDownload(DWORD value, UpdateFailureRecord* failure) = 0;  // 38
-  virtual void VEXO_METHOD GetVersionData(UpdateVersionData* block) = 0;                // 39
-  virtual void VEXO_METHOD GameIdTransmission(DWORD gameIdLow, DWORD gameIdHigh) = 0;   // 40
-  virtual bool VEXO_METHOD SetSpeedLimit(DWORD speed) = 0;                              // 41
-  virtual void VEXO_METHOD SetExternalContinue(DWORD flag) = 0;                         // 42
+                                        DWORD gameIdHigh) = 0;
+  // 38: downloads the next versions without installing them; false when it
+  // did not start (*failure's error code says why when it was the disk space).
+  virtual bool VEXO_METHOD PreDownload(DWORD value, UpdateFailureRecord* failure) = 0;
+  virtual void VEXO_METHOD GetVersionData(UpdateVersionData* block) = 0;  // 39: the installed version's data entry
+  virtual void VEXO_METHOD GameIdTransmission(DWORD gameIdLow, DWORD gameIdHigh) = 0;  // 40: to the updater
+  virtual bool VEXO_METHOD SetSpeedLimit(DWORD speed) = 0;  // 41: bytes per second, 0 none; false without updater
+  // 42: nonzero: after the plug-ins the update waits for the host's
+  // ContinueUpdate (the listener hears OnPluginDownloadAllSuccess).
+  virtual void VEXO_METHOD SetExternalContinue(DWORD flag) = 0;
 };
 
 }  // namespace Brisa

@@ -1,6 +1,8 @@
 // What the host says about a command line it refuses, and its help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "HostTestSupport.h"
 
 namespace {
@@ -66,6 +68,18 @@ TEST(HostCommandLine, HelpExitsZeroAndListsTheCommands) {
   EXPECT_NE(std::string::npos, run.output.find("usage: launcher-host check --game DIR")) << run.output;
   // Without a command: the list, as a bad command line.
   EXPECT_EQ(2u, RunHost(L"").exitCode);
+}
+
+// The project's one version: in launcher-host's own text and in the version
+// resource of the module beside it, which the build writes from the same number.
+TEST(HostCommandLine, VersionNamesTheHostsAndTheModulesVersion) {
+  const ChildResult run = RunHost(L"--version");
+  ASSERT_EQ(0u, run.exitCode) << run.output;
+  const size_t hostLine = run.output.find("launcher-host ");
+  ASSERT_EQ(0u, hostLine) << run.output;
+  const std::string version = run.output.substr(14, run.output.find_first_of("\r\n") - 14);
+  ASSERT_EQ(2, std::count(version.begin(), version.end(), '.')) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("VexoCore.dll " + version + ".0")) << run.output;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ Every ```sh block of the given Markdown files runs, in file order and block
 order, in one bash session (so a variable or a folder a block makes is there
 for the next), from a scratch folder that stands for the top of the checkout:
 each top-level entry of the checkout is linked into it and `build` names the
-build folder, while whatever the blocks write stays in the scratch folder.
+build folder, while whatever the blocks write stays in the scratch folder
+(HOME included).
 
 Each command line must end with exit code 0, or with N where a comment line
 below it says "(exit code N)". A block that cannot run unattended (a
@@ -141,7 +142,12 @@ def main():
             if entry not in ("build", ".git") and not entry.startswith("build"):
                 os.symlink(os.path.join(checkout, entry), os.path.join(scratch, entry))
         os.symlink(build, os.path.join(scratch, "build"))
-        result = subprocess.run(["bash", "-c", script], cwd=scratch, stdin=subprocess.DEVNULL)
+        # `~` is a home of the run's own: a block that writes there (a key, a
+        # setting) must not touch the home of whoever runs the tests.
+        home = os.path.join(scratch, "home")
+        os.mkdir(home)
+        result = subprocess.run(["bash", "-c", script], cwd=scratch, stdin=subprocess.DEVNULL,
+                                env=dict(os.environ, HOME=home))
         # A program the blocks started and nobody stopped would stay on the
         # reader's machine too: a fault of the text. It is ended here.
         leftovers = leftover_processes(os.path.basename(scratch))

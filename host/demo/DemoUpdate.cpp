@@ -56,6 +56,8 @@ int RunUpdateDemo(const HostArgs&) {
 
   PrintTerminal(stdout, L"sample game at version %ls in %ls; version server %ls with versions up to %ls\n",
                 good.firstKey.c_str(), game.c_str(), server.BaseUrl().c_str(), good.lastGoodKey.c_str());
+  PrintTerminal(stdout, L"the version lists are signed with the demo's publisher key; the game's launcher trusts it "
+                        L"(config\\trustedkeys.txt)\n");
   PrintTerminal(stdout, L"first update (to the newest version):\n");
   const UpdateResult updated = RunOnce(module, options);
   const bool updatedOk = updated.outcome == UpdateOutcome::kSucceeded && updated.versionBefore == good.firstKey &&
@@ -75,7 +77,7 @@ int RunUpdateDemo(const HostArgs&) {
 
   if (!updatedOk || !tipShown) return 1;
   wchar_t phrase[200];
-  _snwprintf(phrase, 199, L"updated %ls -> %ls (%u versions, %u files); a failed update showed its tip",
+  _snwprintf(phrase, 199, L"updated %ls -> %ls (%u versions, %u files, signed list); a failed update showed its tip",
              updated.versionBefore.c_str(), updated.versionAfter.c_str(), static_cast<unsigned>(good.updateVersions),
              static_cast<unsigned>(good.updateFiles));
   phrase[199] = L'\0';

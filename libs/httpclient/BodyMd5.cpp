@@ -166,7 +166,7 @@ bool BodyMd5::HashFileFrom(const std::wstring& file, ULONGLONG offset, const std
 
 bool BodyMd5::Finish(const std::wstring& file, BYTE* digest, const std::atomic<bool>* stop) {
   Drain();
-  if (m_behind && !HashFileFrom(file, m_observed, stop)) m_failed = true;
+  if (m_behind && (file.empty() || !HashFileFrom(file, m_observed, stop))) m_failed = true;
   const bool ok =
       !m_failed && BCRYPT_SUCCESS(BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(m_hash), digest, kMd5Bytes, 0));
   m_failed = true;  // a finished hash takes no more data

@@ -110,7 +110,8 @@ class BodyMd5 final : public BodyObserver {
   // not hashed on the way is read from it. False when the digest could not
   // be taken or `stop` became true meanwhile.
   bool Finish(const std::wstring& file, std::wstring* hex, const std::atomic<bool>* stop = nullptr);
-  // The same as 16 bytes.
+  // The same as 16 bytes. With `file` empty, nothing is read back: false
+  // when the hashing fell behind.
   bool Finish(const std::wstring& file, BYTE* digest, const std::atomic<bool>* stop = nullptr);
 
  private:

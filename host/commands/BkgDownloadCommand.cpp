@@ -13,6 +13,7 @@
 #include "BkgDownloadLaunch.h"
 #include "Command.h"
 #include "HostOptions.h"
+#include "InterruptedInstall.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int RunBkgDownload(const HostArgs& args) {
   if (!speed.empty() && !ParseUnsigned(speed, 1ULL << 40, &options.maxBytesPerSecond))
     return UsageError(kName, L"--max-bytes-per-second takes a whole number of bytes (0 to 2^40), not \"%ls\"",
                       speed.c_str());
+  if (!VexoHost::RecoverInterruptedInstallFor(kName, options.gameDir)) return 1;
   BkgDownloadProcess process;
   std::wstring error;
   if (!StartBkgDownloader(options, &process, &error)) {

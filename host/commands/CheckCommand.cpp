@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "FixerResults.h"
 #include "HostOptions.h"
+#include "InterruptedInstall.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int RunCheck(const HostArgs& args) {
   if (length == 0 || length >= MAX_PATH)
     return UsageError(kName, L"the game folder \"%ls\" cannot be used", request.gameFolder.c_str());
   request.gameFolder = fullGameFolder;
+  if (!VexoHost::RecoverInterruptedInstallFor(kName, request.gameFolder)) return 1;
 
   CoreModule module;
   if (!module.loaded()) {

@@ -11,6 +11,7 @@
 #include "CoreModule.h"
 #include "FreshInstall.h"
 #include "HostOptions.h"
+#include "InterruptedInstall.h"
 #include "LauncherModuleHost.h"
 #include "TerminalText.h"
 #include "UpdateCommand.h"
@@ -115,6 +116,7 @@ int RunInstall(const HostArgs& args) {
   VexoHost::FreshInstallRequest request;
   request.serverOrigin = L"http://" + parsed.hostName + L":" + std::to_wstring(parsed.port);
   request.gameDir = full;
+  if (!VexoHost::RecoverInterruptedInstallFor(kName, request.gameDir)) return 1;
   request.versionKey = version;
   request.stop = &g_stop;
   SetConsoleCtrlHandler(&OnConsoleControl, TRUE);

@@ -14,6 +14,7 @@
 #include "Command.h"
 #include "CoreModule.h"
 #include "HostOptions.h"
+#include "InterruptedInstall.h"
 #include "RepairPrompt.h"
 #include "vexo/HostObjectSlots.h"
 #include "vexo/IUpdate.h"
@@ -100,6 +101,7 @@ int RunRepairAnswer(const HostArgs& args) {
   if (!reader.ok()) return 2;
   if (GetRepairPromptAnswer() == RepairPromptAnswer::kAsk) return UsageError(L"repair-answer", L"--yes or --no is required");
   if (game.empty()) game = OwnFolder();
+  if (!VexoHost::RecoverInterruptedInstallFor(L"repair-answer", game)) return 1;
   CoreModule module;
   FailurePrinter listener;
   Brisa::IUpdate* update = CreateUpdate(module, game, &listener);

@@ -12,6 +12,7 @@
 #include "Command.h"
 #include "ConsoleBreak.h"
 #include "HostOptions.h"
+#include "InterruptedInstall.h"
 #include "TerminalText.h"
 #include "UpdateCommand.h"
 #include "UpdateFailureText.h"
@@ -171,6 +172,7 @@ int RunUpdate(const HostArgs& args) {
   bool stats = false;
   DWORD timeoutMs = 0;
   if (ParseUpdateOptions(args, &options, &stats, &timeoutMs) != 0) return 2;
+  if (!VexoHost::RecoverInterruptedInstallFor(kName, options.gameDir)) return 1;
   CoreModule module;
   if (!module.loaded()) {
     fwprintf(stderr, L"update: cannot load VexoCore.dll (error %lu)\n", module.error());

@@ -31,17 +31,21 @@ vexo_version_resource(repair "VexoCore repair tool")
 vexo_version_resource(VexoAssistant "VexoCore assistant (launcher self-update)")
 vexo_version_resource(BackgroundDownloader "VexoCore background downloader")
 vexo_version_resource(cfgtool "VexoCore configuration file tool")
+vexo_version_resource(launcher "VexoCore launcher window")
+vexo_version_resource(samplegame "VexoCore sample game")
 target_compile_definitions(launcher-host PRIVATE VEXO_VERSION_TEXT=L"${PROJECT_VERSION}")
 
 # The package: the module and the stand-in components, the programs a
-# launcher ships beside them, the reference host, the registry file and the
+# launcher ships beside them, the reference host and the launcher window (with
+# the sample game its Play starts), the registry file and the
 # message box's layouts (bin/); the public headers, the minimal host's source,
 # the documentation, and the notices of the third-party code linked in.
-set(VEXO_SHIPPED_TARGETS VexoCore BrisaFact launcher-host repair VexoAssistant BackgroundDownloader cfgtool)
+set(VEXO_SHIPPED_TARGETS VexoCore BrisaFact launcher-host launcher samplegame repair VexoAssistant BackgroundDownloader
+  cfgtool)
 add_custom_target(vexo_shipped DEPENDS ${VEXO_SHIPPED_TARGETS})
 # The DLLs as files: their import libraries are not part of the package.
 install(FILES $<TARGET_FILE:VexoCore> $<TARGET_FILE:BrisaFact> ${CMAKE_BINARY_DIR}/bin/Brisa.ini DESTINATION bin)
-install(TARGETS launcher-host repair VexoAssistant BackgroundDownloader cfgtool RUNTIME DESTINATION bin)
+install(TARGETS launcher-host launcher samplegame repair VexoAssistant BackgroundDownloader cfgtool RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/host/ui/Layout DESTINATION bin/ui)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/host/ui/Icons DESTINATION bin/ui FILES_MATCHING PATTERN "*.ico")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/vexo DESTINATION include FILES_MATCHING PATTERN "*.h")

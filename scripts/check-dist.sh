@@ -1,12 +1,14 @@
 #!/bin/bash
 # The package as a launcher developer receives it, away from this checkout:
-# unpacked into an empty folder, its checksums verified, the minimal host
-# built from the package's headers and source alone, then run from the
-# package's bin/ against a sample game served by the package's launcher-host.
+# unpacked (or, for an installed folder, copied) into an empty folder, its
+# checksums verified, the minimal host built from the package's headers and
+# source alone, then run from the package's bin/ against a sample game served
+# by the package's launcher-host.
 #   check-dist.sh dist/vexocore-<version>-win32.zip
+#   check-dist.sh INSTALLED_FOLDER      (what cmake --install wrote)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 run="$root/scripts/wine-run.sh"
 scratch=$(mktemp -d /tmp/vexo-dist-check.XXXXXX)
 server=
@@ -18,10 +20,15 @@ trap cleanup EXIT
 fail() { echo "dist check: $*"; exit 1; }
 
 cd "$scratch"
-cmake -E tar xf "$zip"
-package=$scratch/$(basename "$zip" .zip)
-[ -d "$package" ] || fail "the zip holds no folder $(basename "$package")"
-(cd "$package" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the package's files"
+if [ -d "$source" ]; then
+  package=$scratch/package
+  cp -r "$source" "$package"
+else
+  cmake -E tar xf "$source"
+  package=$scratch/$(basename "$source" .zip)
+  [ -d "$package" ] || fail "the zip holds no folder $(basename "$package")"
+  (cd "$package" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the package's files"
+fi
 for notice in THIRD-PARTY-NOTICES.txt licenses/mingw-w64-runtime-and-winpthreads.txt \
     licenses/gcc-runtime-libgcc-libstdc++.txt licenses/GPL-3.txt; do
   [ -s "$package/$notice" ] || fail "the package lacks its notice $notice"
@@ -46,5 +53,5 @@ output=$(timeout 120 "$run" "$package/bin/minimal-host.exe" work/update-game 127
   fail "the minimal host failed from the package: $output"
 echo "$output" | grep -q "minimal-host: the game is up to date" || fail "the minimal host printed: $output"
 grep -q "<Version>1.2</Version>" work/update-game/mmog_data.xml || fail "the sample game was not updated to 1.2"
-echo "dist check: $(basename "$zip") unpacked alone: checksums match, the minimal host builds from its headers and" \
-  "updates the sample game from bin/; $(echo "$version" | head -1)"
+echo "dist check: $(basename "$source") on its own: the minimal host builds from its headers and updates the" \
+  "sample game from bin/; $(echo "$version" | head -1)"

@@ -248,6 +248,12 @@ void HttpServer::ClearFault(const std::string& path) {
   m_faults.erase(path);
 }
 
+long long HttpServer::BodyBytesSent(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto found = m_bodyBytesSent.find(path);
+  return found == m_bodyBytesSent.end() ? 0 : found->second;
+}
+
 int HttpServer::RequestCount(const std::string& path) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto found = m_requestCounts.find(path);
@@ -466,7 +472,7 @@ bool HttpServer::HandleRequest(SOCKET socket, const Request& request) {
   long long toSend = std::min(announced, length);
   if (!fault.framingHeaders.empty()) toSend = length;
   if (fault.dropAfterBytes >= 0) toSend = std::min(toSend, fault.dropAfterBytes);
-  if (!SendBody(socket, answer, fault, bodyStart, toSend)) return false;
+  if (!SendBody(socket, request.path, answer, fault, bodyStart, toSend)) return false;
   if (!keepAlive) shutdown(socket, SD_SEND);
   return keepAlive;
 }
@@ -503,7 +509,8 @@ bool HttpServer::SendChunked(SOCKET socket, const Answer& answer, const Fault& f
   return SendAll(socket, kLastChunk, sizeof(kLastChunk) - 1);
 }
 
-bool HttpServer::SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long start, long long length) {
+bool HttpServer::SendBody(SOCKET socket, const std::string& path, const Answer& answer, const Fault& fault,
+                          long long start, long long length) {
   // Unpaced bodies go in large blocks: the server is not what a download measures.
   constexpr size_t kUnpacedBlock = 1024 * 1024;
   const size_t chunkSize = fault.chunkDelayMs == 0 ? std::max<size_t>(fault.chunkSize, kUnpacedBlock)
@@ -538,6 +545,8 @@ bool HttpServer::SendBody(SOCKET socket, const Answer& answer, const Fault& faul
     }
     if (!SendAll(socket, chunk.data(), size)) return false;
     offset += static_cast<long long>(size);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bodyBytesSent[path] += static_cast<long long>(size);
   }
   return true;
 }

@@ -83,6 +83,9 @@ class HttpServer {
   void SetKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
 
   int RequestCount(const std::string& path) const;
+  // Body bytes sent so far for `path`, over all its requests: what a paced
+  // download has delivered (a client may buffer them before its file grows).
+  long long BodyBytesSent(const std::string& path) const;
   int TotalRequests() const;
   int ConnectionCount() const { return m_connections.load(); }  // connections accepted so far
 
@@ -101,7 +104,8 @@ class HttpServer {
   void Serve(SOCKET socket);
   bool HandleRequest(SOCKET socket, const Request& request);
   Answer Resolve(const std::string& path) const;
-  bool SendBody(SOCKET socket, const Answer& answer, const Fault& fault, long long offset, long long length);
+  bool SendBody(SOCKET socket, const std::string& path, const Answer& answer, const Fault& fault, long long offset,
+                long long length);
   bool SendChunked(SOCKET socket, const Answer& answer, const Fault& fault);
   bool SendHead(SOCKET socket, const std::string& head, const Fault& fault);
   bool WaitStopped(DWORD milliseconds) const;
@@ -120,6 +124,7 @@ class HttpServer {
   std::map<std::string, Route> m_routes;
   std::map<std::string, Fault> m_faults;
   std::map<std::string, int> m_requestCounts;
+  std::map<std::string, long long> m_bodyBytesSent;
   std::vector<std::unique_ptr<Connection>> m_open;
 };
 

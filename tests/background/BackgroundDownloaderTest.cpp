@@ -171,8 +171,13 @@ TEST_F(BackgroundDownloaderProgram, AskedToLeaveItKeepsThePartialFileAndTheNextR
   ASSERT_TRUE(Brisa::LaunchProcess(program.c_str(), commandLine.c_str(), Brisa::ProcessLaunchOptions(), &process));
   const std::wstring part =
       VexoManifest::PartFilePath(VexoManifest::StagedFilePath(m_game, first.key, slowFile.path) + L".bkg");
-  ASSERT_TRUE(PumpUntil([&] { return m_server->RequestCount(servedPath) == 1 && FileExistsAt(part); }, 10000));
-  PumpFor(500);  // a few of its chunks arrive
+  // Asked to leave once a few of its chunks have arrived.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return m_server->RequestCount(servedPath) == 1 && FileExistsAt(part) &&
+               m_server->BodyBytesSent(servedPath) >= 4 * static_cast<long long>(slow.chunkSize);
+      },
+      10000));
 
   wchar_t name[520] = {};
   wchar_t folder[MAX_PATH] = {};

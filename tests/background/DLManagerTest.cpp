@@ -174,7 +174,7 @@ TEST_F(DLManager, RemovedTaskIsStoppedAndNeverHeardOfAgain) {
   EXPECT_TRUE(m_manager->HasTask(id)) << "another caller's task is left alone";
   m_manager->RemoveTask(id, &m_callback);
   const int callsAtRemoval = m_callback.calls;
-  PumpFor(1500);
+  PumpFor(1500);  // a quiet spell: nothing more of the removed task may arrive
   EXPECT_EQ(m_callback.calls, callsAtRemoval);
   EXPECT_FALSE(FileExistsAt(m_temp / L"slow.bin"));
   EXPECT_FALSE(FileExistsAt(m_temp / L"slow.bin.part"));
@@ -203,7 +203,7 @@ TEST_F(DLManager, ReleasedWithTransfersRunningStopsThem) {
   m_manager.reset();
   EXPECT_LT(GetTickCount64() - start, 2500u);
   const int callsAtRelease = m_callback.calls;
-  PumpFor(500);
+  PumpFor(500);  // a quiet spell: nothing more may arrive
   EXPECT_EQ(m_callback.calls, callsAtRelease);
   EXPECT_FALSE(FileExistsAt(m_temp / L"slow.bin"));
 }

@@ -44,7 +44,7 @@ TEST(FreshUiProxy, Command11NoticesTheProcessInterfaceWindowsAndAnswersHowMany) 
   EXPECT_EQ(proxy->Command11(), 1);
   EXPECT_EQ(proxy->Command11(), 1);
   ASSERT_TRUE(PumpUntil([&] { return own.notices == 2; }, 5000));
-  PumpFor(50);
+  PumpFor(50);  // no third notice may follow
   EXPECT_EQ(own.notices, 2);
   EXPECT_EQ(otherTitle.notices, 0);
 }

@@ -254,7 +254,7 @@ TEST(FreshCheckTeardown, DestroyedDuringADownloadRemovesItsTaskAndHearsNothingMo
     fresh.StartFreshCheck(game.c_str(), &texts, &listener);
     ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/ui/freshui.lst") > 0; }, 5000));
   }
-  PumpFor(300);
+  PumpFor(300);  // a quiet spell: the destroyed check may tell nothing
   EXPECT_EQ(listener.calls, 0);
   EXPECT_FALSE(FileExistsAt(game + L"\\freshui.lst"));
 }

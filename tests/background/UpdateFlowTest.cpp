@@ -179,7 +179,7 @@ TEST_F(TaskRecordHandOver, ListenerClearingTheProceedFlagStopsTheFlow) {
   m_listener.stopTheFlow = true;
   ASSERT_TRUE(Update()->InitWithGame(nullptr, m_game.c_str(), 7, 0));
   HandOverTaskRecord();
-  PumpFor(300);
+  PumpFor(300);  // a quiet spell: nothing may go on
   EXPECT_EQ(m_listener.taskRecords, 1);
   EXPECT_EQ(m_channel.Count(kProceedEvent), 0);
   EXPECT_EQ(WaitForSingleObject(m_downloader.process.get(), 0), WAIT_TIMEOUT) << "the downloader was not asked";
@@ -202,7 +202,7 @@ TEST_F(TaskRecordHandOver, ReleasedWhileWaitingGoesNoFurther) {
   HandOverTaskRecord();
   m_component->Release(FALSE);
   m_component = nullptr;
-  PumpFor(3500);
+  PumpFor(3500);  // past the 3000 ms wait timer: nothing may go on
   EXPECT_EQ(m_channel.Count(kProceedEvent), 0);
 }
 

@@ -266,7 +266,7 @@ TEST_F(FixerTest, ReleaseWhileTheCheckThreadRuns) {
                request.baseUrl.c_str());
   ASSERT_TRUE(PumpMessagesUntil([&] { return sink.report.checkProgress.size() >= 3; }, 20000));
   fixer->Release(FALSE);  // the thread is told to stop; nothing of the fixer is touched afterwards
-  PumpMessagesUntil([] { return false; }, 300);
+  PumpMessagesUntil([] { return false; }, 300);  // a quiet spell: no end may be told
   EXPECT_FALSE(sink.report.checkFinished);
 }
 

@@ -36,8 +36,7 @@ if [ "$table_only" = 0 ]; then
   done
 fi
 
-shopt -s nullglob
-files=("$results"/run-*.txt)
+mapfile -t files < <(ls -v "$results"/run-*.txt 2>/dev/null)
 if [ ${#files[@]} = 0 ]; then echo "no runs kept in $results"; exit 1; fi
 walls=$(cat "$results"/run-*.seconds 2>/dev/null | sort -n | tr '\n' ' ')
 echo "flake table: ${#files[@]} run(s) of the whole suite at -j$jobs ($build); seconds per run: $walls"
@@ -56,5 +55,5 @@ awk '$1 != "passed" {
        for (name in seen)
          printf "  %9d %10d %6d %9.1f  %s\n", count[name, "time-out"], count[name, "assertion"],
                 count[name, "crash"], slowest[name], name
-     }' "${files[@]}" | { read -r header; echo "$header"; sort -k1,1nr -k2,2nr -k3,3nr; }
+     }' "${files[@]}" | { IFS= read -r header; echo "$header"; sort -k1,1nr -k2,2nr -k3,3nr; }
 echo "  (a case not listed passed in every run)"

@@ -17,7 +17,7 @@ export WINEPREFIX="$build/wineprefix"
 # file | the line as it stands (exact text, found once) | the changed line | what the change breaks
 mutations=(
   "src/framework/WorkerThread.cpp|  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WorkerThread::ThreadProc),|  if (false) GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WorkerThread::ThreadProc),|worker thread no longer pins its module"
-  "src/framework/WorkerThread.cpp|  start.reset();|  start.release();|worker's work and captures never destroyed"
+  "src/framework/WorkerThread.cpp|  if (module != nullptr) FreeLibraryAndExitThread(module, exitCode);|  if (module != nullptr) FreeLibrary(module);|worker thread unpins its module before its last code"
   "src/gamefixer/GameFixerDownload.cpp|  if (percent >= m_dwLastPercent + 10 \|\| percent == 100 \|\| percent == 0) {|  if (percent >= m_dwLastPercent + 20 \|\| percent == 100 \|\| percent == 0) {|fix progress every 20 points"
   "src/gamefixer/GameFixer.cpp|(percent >= m_dwLastPercent + 10 \|\||(percent >= m_dwLastPercent + 20 \|\||check progress every 20 points"
   "src/gamefixer/ParseList.cpp|  if (entriesBefore % 10 == 0) PostCheckListProgress|  if (entriesBefore % 20 == 0) PostCheckListProgress|pipe-list reading progress every 20 records"

@@ -270,40 +270,64 @@ TEST_F(FixerTest, ReleaseWhileTheCheckThreadRuns) {
   EXPECT_FALSE(sink.report.checkFinished);
 }
 
-// A host that unloads the module while a check thread it let go still runs:
-// the thread keeps the module loaded until it has ended, then unloads it.
-// The thread is let go by a second check (it waits for nothing, and its own
-// list download stalls), while it digests a large file; the fixer is then
-// released and the module freed before that file is done.
-TEST_F(FixerTest, TheModuleFreedWhileALetGoCheckThreadRunsStaysUntilTheThreadEnds) {
-  const std::wstring bigFile = game + L"\\data\\big.bin";
-  CreateDirectoryW((game + L"\\data").c_str(), nullptr);
-  constexpr LONGLONG kBigFileBytes = 512LL << 20;  // sparse: no disk, about a second to digest
-  {
-    Brisa::ScopedHandle file(CreateFileW(bigFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+// Cases that need the check thread busy for a while: the list names one
+// large sparse file (no disk used), whose digest takes about a second.
+class FixerBusyCheckTest : public FixerTest {
+ protected:
+  static constexpr LONGLONG kBigFileBytes = 512LL << 20;
+
+  void SetUp() override {
+    FixerTest::SetUp();
+    CreateDirectoryW((game + L"\\data").c_str(), nullptr);
+    Brisa::ScopedHandle file(
+        CreateFileW((game + L"\\data\\big.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file.valid());
     LARGE_INTEGER size;
     size.QuadPart = kBigFileBytes;
     ASSERT_TRUE(SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+    const std::string record =
+        "Game\\data\\big.bin|00112233445566778899AABBCCDDEEFF|" + std::to_string(kBigFileBytes) + "|0\r\n";
+    list = ServeList("big.lst",
+                     "[info]\r\nver=1.0.0.1\r\n[fast_check_files]\r\n" + record + "[full_check_files]\r\n" + record);
+    fixer = module.CreateAs<Brisa::IGameFixer>(Brisa::IGameFixer::kComponentId);
+    ASSERT_NE(fixer, nullptr);
   }
-  const std::string record = "Game\\data\\big.bin|00112233445566778899AABBCCDDEEFF|" + std::to_string(kBigFileBytes) + "|0\r\n";
-  const ServedList list =
-      ServeList("big.lst", "[info]\r\nver=1.0.0.1\r\n[fast_check_files]\r\n" + record + "[full_check_files]\r\n" + record);
+
+  // Starts the check and pumps until the list has arrived, so that the check
+  // thread has started on the big file; answers that thread's id (0: none).
+  DWORD StartCheck() {
+    fixer->Check(&sink, 1, game.c_str(), false, false, list.url.c_str(), list.md5.c_str(), list.base.c_str());
+    if (!PumpMessagesUntil([&] { return sink.report.checkProgress.size() >= 2; }, 20000)) return 0;
+    const std::set<DWORD> threads = ThreadsStartedIn(module.handle());
+    return threads.size() == 1 ? *threads.begin() : 0;
+  }
+
+  ServedList list;
+  RecordingFixerSink sink;
+  Brisa::IGameFixer* fixer = nullptr;
+};
+
+TEST_F(FixerBusyCheckTest, StopReturnsOnceTheCheckThreadHasEnded) {
+  ASSERT_NE(StartCheck(), 0u);
+  fixer->Stop();
+  EXPECT_TRUE(ThreadsStartedIn(module.handle()).empty()) << "the check thread still runs after Stop";
+  fixer->Release(FALSE);
+}
+
+// A host that unloads the module while a check thread it let go still runs:
+// the thread keeps the module loaded until it has ended, then unloads it.
+// The thread is let go by a second check (it waits for nothing, and its own
+// list download stalls), while it digests the big file; the fixer is then
+// released and the module freed before that file is done.
+TEST_F(FixerBusyCheckTest, TheModuleFreedWhileALetGoCheckThreadRunsStaysUntilTheThreadEnds) {
   server.AddRoute("/lists/stalled.lst", "[info]\r\n", "text/plain");
   VexoHttp::Fault stall;
   stall.neverAnswer = true;
   server.SetFault("/lists/stalled.lst", stall);
   const std::wstring stalledList = server.Url("/lists/stalled.lst");
-
-  RecordingFixerSink sink;
-  auto* fixer = module.CreateAs<Brisa::IGameFixer>(Brisa::IGameFixer::kComponentId);
-  ASSERT_NE(fixer, nullptr);
-  fixer->Check(&sink, 1, game.c_str(), false, false, list.url.c_str(), list.md5.c_str(), list.base.c_str());
-  // The list has arrived: the check thread has started on the big file.
-  ASSERT_TRUE(PumpMessagesUntil([&] { return sink.report.checkProgress.size() >= 2; }, 20000));
-  const std::set<DWORD> threads = ThreadsStartedIn(module.handle());
-  ASSERT_EQ(threads.size(), 1u) << "the check thread";
-  Brisa::ScopedHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, *threads.begin()));
+  const DWORD threadId = StartCheck();
+  ASSERT_NE(threadId, 0u);
+  Brisa::ScopedHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, threadId));
   ASSERT_TRUE(thread.valid());
 
   fixer->Check(&sink, 1, game.c_str(), false, false, stalledList.c_str(), list.md5.c_str(), list.base.c_str());

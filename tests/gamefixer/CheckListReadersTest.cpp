@@ -302,7 +302,7 @@ bool InOrder(const std::vector<std::wstring>& seen, const std::vector<std::wstri
 TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
   TempDirectory folder;
   std::string text = "[KeyCheck]\n";
-  for (int i = 0; i < 23; ++i) {
+  for (int i = 0; i < 33; ++i) {
     if (i == 10) text += "broken entry line\n";  // counts as an entry line, usable or not
     text += "\"f" + std::to_string(i) + ".txt\" aa 1 0\n";
   }
@@ -317,11 +317,13 @@ TEST(QuotedCheckList, ProgressEveryTenEntryLinesAndAtTheEnd) {
     reader.ParseCheckList(folder.path().c_str(), L"p.lst", L"[KeyCheck]", 1);
     reader.GetFileList(table);
   }
-  EXPECT_EQ(table.size(), 23u);
+  EXPECT_EQ(table.size(), 33u);
   // The text stays readable after the reader is gone.
   const std::vector<std::wstring> seen = window.Drain();
+  // Entry lines 0, 20 and 30 (the 10th is the broken one).
   EXPECT_TRUE(InOrder(seen, {L"Reading file information:f0.txt", L"Reading file information:f19.txt",
-                             L"Reading file information:arc0", L"Reading file information:arc10", L"<end>"}))
+                             L"Reading file information:f29.txt", L"Reading file information:arc0",
+                             L"Reading file information:arc10", L"<end>"}))
       << ::testing::PrintToString(seen);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), L"Reading file information:f1.txt"), 0);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "CoreModule.h"
+#include "InterruptedInstall.h"
 #include "LauncherSettings.h"
 #include "LauncherWindow.h"
 
@@ -47,6 +48,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   if (!LoadLauncherSettings(args, &settings, &error)) {
     ShowStartError(L"the settings cannot be used: " + error);
     return 2;
+  }
+  // Before the window reads the installed version or anything is checked,
+  // downloaded or started: an install cut short last time is made whole.
+  std::wstring recovered;
+  if (VexoHost::RecoverInterruptedInstall(settings.gameDir, &recovered) == VexoManifest::InstallRecovery::kFailed) {
+    ShowStartError(L"the game cannot be used until an interrupted update is undone: " + recovered);
+    return 1;
+  }
+  if (!recovered.empty()) {
+    fwprintf(stdout, L"launcher: %ls\n", recovered.c_str());
+    fflush(stdout);
   }
   CoreModule module;
   if (!module.loaded()) {

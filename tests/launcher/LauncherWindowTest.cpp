@@ -12,12 +12,14 @@
 
 #include "DemoGame.h"
 #include "HttpServer.h"
+#include "InstallJournal.h"
 #include "InstalledVersion.h"
 #include "LauncherDriver.h"
 #include "LauncherInstall.h"
 #include "LauncherSample.h"
 #include "LauncherWait.h"
 #include "Publish.h"
+#include "Staging.h"
 #include "TestFiles.h"
 #include "util/CommandLineBuilder.h"
 #include "util/ProcessLaunch.h"
@@ -203,6 +205,39 @@ TEST_F(LauncherWindow, OffersTheNewerVersionUpdatesAndPlaysIt) {
   EXPECT_EQ(GameWindowTitleAndClose(m_driver, m_process.processId), L"Sample Game 1.2");
   EXPECT_TRUE(m_driver.WaitFor([&] { return IsIconic(m_driver.window()) != FALSE; }, kWaitMs));
   ExpectStatus(L"Sample Game is running.");
+}
+
+// An update killed after its first move: the launcher rolls the install back
+// before its window reads the installed version or asks the server.
+TEST_F(LauncherWindow, AnInstallCutShortIsRolledBackBeforeTheWindowShowsTheVersion) {
+  const std::wstring items = m_game + L"\\data\\items.txt";
+  const std::wstring town = m_game + L"\\data\\maps\\town.map";
+  const std::string oldItems = demo::ReadFileBytes(items);
+  {
+    const std::wstring staged = VexoManifest::StagedFilePath(m_game, L"1.1", L"data\\items.txt");
+    const std::wstring backup = VexoManifest::BackupFilePath(m_game, L"1.1", L"data\\items.txt");
+    const std::wstring stagedTown = VexoManifest::StagedFilePath(m_game, L"1.1", L"data\\maps\\town.map");
+    ASSERT_TRUE(demo::WriteFileBytes(staged, "items of 1.1"));
+    ASSERT_TRUE(demo::WriteFileBytes(stagedTown, "town of 1.1"));
+    VexoManifest::InstallJournal journal;
+    std::wstring error;
+    ASSERT_TRUE(journal.Open(m_game, L"1.1", error)) << ToUtf8(error);
+    ASSERT_TRUE(journal.Step(items, staged, backup));
+    ASSERT_TRUE(VexoManifest::CreateParentFolders(backup));
+    ASSERT_TRUE(MoveFileW(items.c_str(), backup.c_str()));
+    ASSERT_TRUE(MoveFileW(staged.c_str(), items.c_str()));
+    ASSERT_TRUE(journal.Step(town, stagedTown, std::wstring()));
+    ASSERT_TRUE(VexoManifest::CreateParentFolders(town));
+    ASSERT_TRUE(MoveFileW(stagedTown.c_str(), town.c_str()));
+  }  // killed here: the journal stays
+  VexoHttp::HttpServer& server = Serve(L"versions");
+  StartLauncher(server);
+  ExpectStatus(L"Version 1.2 is available");
+  EXPECT_NE(m_driver.Text(kVersionId).find(L"Installed version 1.0"), std::wstring::npos)
+      << ToUtf8(m_driver.Text(kVersionId));
+  EXPECT_EQ(demo::ReadFileBytes(items), oldItems);
+  EXPECT_FALSE(FileExistsAt(town));
+  EXPECT_FALSE(FileExistsAt(VexoManifest::InstallJournalPath(m_game)));
 }
 
 TEST_F(LauncherWindow, PlayCloseSettingEndsTheLauncher) {

@@ -135,6 +135,11 @@ int RepairInstallation(ToolLog& log, const std::wstring& folder, const std::wstr
 }
 
 int Run() {
+  // The launcher is this process's parent, and it ends soon after starting
+  // the tool: take hold of it before anything else, and before the mutex that
+  // tells a launcher waiting for the tool that it may go.
+  std::wstring launcher;
+  Brisa::ScopedHandle parent = OpenParentProcess(&launcher);
   ToolLog log(L"repair.log");
   log.Line(L"started: %s", GetCommandLineW());
   const std::wstring folder = ProgramDirectory();
@@ -151,8 +156,6 @@ int Run() {
   }
   log.Line(L"holding %s", mutexName.c_str());
 
-  std::wstring launcher;
-  Brisa::ScopedHandle parent = OpenParentProcess(&launcher);
   if (launcher.empty()) {
     const std::wstring configured = ReadSetting(settings, L"launcher");
     if (!configured.empty())

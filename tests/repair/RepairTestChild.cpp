@@ -50,7 +50,8 @@ int WaitReleased(const std::wstring& ready, const std::wstring& release) {
 // Starts program and gives the parent (VEXO_TEST_PARENT_PID) its own handle
 // to it, so that the parent can wait for it after this process has ended;
 // 0 with *copy set (a handle value in the parent), else the exit code.
-int SpawnForParent(const std::wstring& program, const std::wstring& commandLine, HANDLE* copy) {
+int SpawnForParent(const std::wstring& program, const std::wstring& commandLine, HANDLE* copy,
+                   Brisa::ScopedHandle* spawned) {
   Brisa::ProcessLaunchOptions options;
   Brisa::LaunchedProcess launched;
   if (!Brisa::LaunchProcess(program.c_str(), commandLine.c_str(), options, &launched)) return 30;
@@ -63,7 +64,25 @@ int SpawnForParent(const std::wstring& program, const std::wstring& commandLine,
   const BOOL duplicated = DuplicateHandle(GetCurrentProcess(), launched.process.get(), parent, copy,
                                           SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
   CloseHandle(parent);
-  return duplicated ? 0 : 32;
+  if (!duplicated) return 32;
+  *spawned = std::move(launched.process);
+  return 0;
+}
+
+// As a launcher that hands over to the repair tool: stays until the tool
+// holds its mutex (VEXO_TEST_WAIT_MUTEX names it), which it takes only after
+// it has opened this process, or until it ended without.
+void WaitUntilTheToolHoldsItsMutex(HANDLE tool) {
+  wchar_t mutexName[520] = {};
+  if (GetEnvironmentVariableW(L"VEXO_TEST_WAIT_MUTEX", mutexName, 520) == 0) return;
+  for (int tries = 0; tries < 1000; ++tries) {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, mutexName);
+    if (mutex != nullptr) {
+      CloseHandle(mutex);
+      return;
+    }
+    if (WaitForSingleObject(tool, 10) == WAIT_OBJECT_0) return;
+  }
 }
 
 std::string HandleText(HANDLE handle) {
@@ -89,12 +108,14 @@ int wmain() {
   if (args[0] == L"wait" && args.size() == 3) return WaitReleased(args[1], args[2]);
   if ((args[0] == L"spawn" && args.size() == 3) || (args[0] == L"spawn-wait" && args.size() == 5)) {
     HANDLE copy = nullptr;
-    const int result = SpawnForParent(args[1], args[2], &copy);
+    Brisa::ScopedHandle spawned;
+    const int result = SpawnForParent(args[1], args[2], &copy, &spawned);
     if (result != 0) return result;
     const std::string text = HandleText(copy);
     if (args[0] == L"spawn") {
       fwrite(text.data(), 1, text.size(), stdout);
       fflush(stdout);
+      WaitUntilTheToolHoldsItsMutex(spawned.get());
       return 0;
     }
     HANDLE file = CreateFileW((ProgramPath() + L".handle").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,

@@ -46,6 +46,11 @@ class RepairToolTest : public ::testing::Test {
   // The launcher starts the tool and ends; answers the tool's exit code.
   DWORD RunFromLauncher(const std::wstring& arguments) {
     SetEnvironmentVariableW(L"VEXO_TEST_PARENT_PID", std::to_wstring(GetCurrentProcessId()).c_str());
+    // The stand-in launcher ends once the tool holds its mutex, so the tool
+    // always finds it (a real launcher's teardown takes longer than this).
+    wchar_t mutexName[520] = {};
+    Brisa::RepairMutexName(installation.folder().c_str(), mutexName, 520);
+    SetEnvironmentVariableW(L"VEXO_TEST_WAIT_MUTEX", mutexName);
     // Output to a file: helper processes the system starts for the tool may
     // hold a pipe open long after it.
     ChildOptions options;

@@ -58,16 +58,9 @@ class Transaction {
       return false;
     }
     if (replaces) {
-      if (backup.empty() || !CreateParentFolders(backup)) {
-        error = backup.empty() ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
-        return false;
-      }
       // Moving the old file away (instead of replacing it in one call) is what
       // tells a file in use apart before anything changed.
-      if (!Move(target, backup, MOVEFILE_REPLACE_EXISTING)) {
-        error = GetLastError();
-        return false;
-      }
+      if (!MoveAside(target, backup, error)) return false;
       step.backup = backup;
     }
     m_steps.push_back(step);
@@ -91,14 +84,11 @@ class Transaction {
       FactoryLog(kFactoryLogError, L"[VersionUpdater] %s is not removed: a folder or behind a link", target.c_str());
       return true;
     }
-    if (backup.empty() || !CreateParentFolders(backup) || !m_journal.Step(target, std::wstring(), backup)) {
+    if (backup.empty() || !m_journal.Step(target, std::wstring(), backup)) {
       error = backup.empty() ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
       return false;
     }
-    if (!Move(target, backup, MOVEFILE_REPLACE_EXISTING)) {
-      error = GetLastError();
-      return false;
-    }
+    if (!MoveAside(target, backup, error)) return false;
     m_steps.push_back({std::wstring(), target, backup, false});
     return true;
   }
@@ -132,6 +122,18 @@ class Transaction {
   }
 
  private:
+  static bool MoveAside(const std::wstring& target, const std::wstring& backup, DWORD& error) {
+    if (backup.empty() || !CreateParentFolders(backup)) {
+      error = backup.empty() ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
+      return false;
+    }
+    if (!Move(target, backup, MOVEFILE_REPLACE_EXISTING)) {
+      error = GetLastError();
+      return false;
+    }
+    return true;
+  }
+
   std::wstring m_gameDir;
   std::vector<PlacedFile> m_steps;
   std::vector<std::wstring> m_createdFolders;  // in the order they were made

@@ -7,6 +7,7 @@
 #include "ServerFolder.h"
 #include "Staging.h"
 #include "util/LinkSafety.h"
+#include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
 
 namespace VexoHost {
@@ -18,11 +19,7 @@ constexpr wchar_t kInstallFolderName[] = L"~install";
 constexpr DWORD kRetries = 3;
 constexpr DWORD kFirstPauseMs = 250;
 
-std::wstring Join(const std::wstring& a, const std::wstring& b) {
-  if (a.empty()) return b;
-  if (a.back() == L'\\' || a.back() == L'/') return a + b;
-  return a + L"\\" + b;
-}
+std::wstring Join(const std::wstring& a, const std::wstring& b) { return Brisa::JoinPath(a, b, L'\\'); }
 
 std::wstring InstallStagingFolder(const std::wstring& gameDir) {
   return Join(StagingRoot(gameDir), kInstallFolderName);

@@ -12,6 +12,7 @@
 #include "ServerFolder.h"
 #include "Staging.h"
 #include "util/LinkSafety.h"
+#include "util/PathFunctions.h"
 #include "util/SafePath.h"
 #include "util/ScopedHandle.h"
 #include "util/WholeFile.h"
@@ -24,11 +25,7 @@ namespace {
 constexpr wchar_t kPublishWorkFolder[] = L"~publish";
 constexpr DWORD kProgressEveryMs = 250;
 
-std::wstring Join(const std::wstring& a, const std::wstring& b) {
-  if (a.empty()) return b;
-  if (a.back() == L'\\' || a.back() == L'/') return a + b;
-  return a + L"\\" + b;
-}
+std::wstring Join(const std::wstring& a, const std::wstring& b) { return Brisa::JoinPath(a, b, L'\\'); }
 
 std::wstring Lowercase(std::wstring text) {
   CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
@@ -330,6 +327,8 @@ bool ReadServerManifest(const std::wstring& serverDir, Manifest& manifest, bool&
   }
   return true;
 }
+
+std::wstring FileSetKey(const std::wstring& path) { return Lowercase(path); }
 
 VersionFileSet FilesOfVersion(const Manifest& manifest, size_t index) {
   VersionFileSet files;

@@ -7,6 +7,7 @@
 #include "Publish.h"
 #include "ServerFolder.h"
 #include "Staging.h"
+#include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
 #include "util/WholeFile.h"
 
@@ -15,16 +16,7 @@ namespace {
 
 constexpr DWORD kProgressEveryMs = 250;
 
-std::wstring Join(const std::wstring& a, const std::wstring& b) {
-  if (a.empty()) return b;
-  if (a.back() == L'\\' || a.back() == L'/') return a + b;
-  return a + L"\\" + b;
-}
-
-std::wstring Lowercase(std::wstring text) {
-  CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-  return text;
-}
+std::wstring Join(const std::wstring& a, const std::wstring& b) { return Brisa::JoinPath(a, b, L'\\'); }
 
 class FolderCheck {
  public:
@@ -38,7 +30,7 @@ class FolderCheck {
     if (index > 0) {
       const VersionFileSet before = FilesOfVersion(manifest, index - 1);
       for (const std::wstring& path : version.removedFiles)
-        if (before.count(Lowercase(path)) == 0)
+        if (before.count(FileSetKey(path)) == 0)
           Problem(L"manifest: version " + version.key + L" removes " + path + L", which " +
                   manifest.versions[index - 1].key + L" does not have");
     }

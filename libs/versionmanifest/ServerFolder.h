@@ -40,6 +40,9 @@ struct ServedFile {
 };
 using VersionFileSet = std::map<std::wstring, ServedFile>;
 
+// The key of a path in a VersionFileSet: Windows does not tell case apart.
+std::wstring FileSetKey(const std::wstring& path);
+
 // The files of manifest.versions[index] after every version up to it.
 VersionFileSet FilesOfVersion(const Manifest& manifest, size_t index);
 

@@ -122,7 +122,7 @@ class UpdateRun {
     }
     PlanDownloads();
     if (!CheckFreeSpace() || !CheckStagingFolders() || !DownloadAll()) return;
-    if (m_settings.preDownload) return Succeed(L"Pre-downloaded " + RunSummary());
+    if (m_settings.preDownload) return Succeed(L"Pre-downloaded " + RunSummary() + MirrorsUsedText());
 
     auto task = NewEvent(UpdaterEvent::Kind::kTaskRecord);
     task->task.reset(new Brisa::UpdateTaskRecord());
@@ -139,7 +139,7 @@ class UpdateRun {
       launcher = launcher || !version->launcherFiles.empty();
     }
     if (background) Post(NewEvent(UpdaterEvent::Kind::kNeedBackground));
-    const std::wstring text = L"Updated " + RunSummary();
+    const std::wstring text = L"Updated " + RunSummary() + MirrorsUsedText();
     if (launcher) {
       auto self = NewEvent(UpdaterEvent::Kind::kNeedSelfUpdate);
       self->resultText = text + L"; the launcher's own files wait in ClientBack";
@@ -212,7 +212,7 @@ class UpdateRun {
                                                        : std::wstring();
     CopyText(detail->szDownloadPart, status + VexoHttp::DescribeError(result.error) + L" (" +
                                          std::to_wstring(result.error) + L")");
-    CopyText(detail->szHostPart, m_settings.serverHost + L":" + std::to_wstring(m_settings.serverPort));
+    CopyText(detail->szHostPart, CurrentServer().Text());
     CopyText(detail->szWherePart, where);
     detail->nLPart = static_cast<LONG>(result.error);
     detail->nEPart = attempts;
@@ -239,22 +239,53 @@ class UpdateRun {
 
   // --- Reading the version server and the installed game ------------------
 
-  std::wstring Url(const std::wstring& path) const {
-    return L"http://" + m_settings.serverHost + L":" + std::to_wstring(m_settings.serverPort) + path;
+  // The entry's own server first, then its mirrors.
+  ServerAddress CurrentServer() const {
+    if (m_serverIndex == 0) return {m_settings.serverHost, m_settings.serverPort};
+    return m_settings.mirrors[m_serverIndex - 1];
   }
 
-  // A small file from the version server, tried again on transient faults.
-  VexoHttp::DownloadResult FetchSmall(const std::wstring& url, size_t maxBytes, std::string& body, int& attempts) {
+  std::wstring Url(const std::wstring& path) const { return L"http://" + CurrentServer().Text() + path; }
+
+  // After a transfer that failed on the server's side (or brought the wrong
+  // bytes), the next one goes to the next server, when there is one.
+  void NextServerAfter(DWORD error) {
+    if (m_settings.mirrors.empty()) return;
+    const std::wstring failed = CurrentServer().Text();
+    m_serverIndex = (m_serverIndex + 1) % (m_settings.mirrors.size() + 1);
+    FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s failed (%lu); going on from %s", failed.c_str(), error,
+               CurrentServer().Text().c_str());
+  }
+
+  void NoteServerUsed() {
+    if (m_serverIndex != 0 && std::find(m_mirrorsUsed.begin(), m_mirrorsUsed.end(), m_serverIndex) == m_mirrorsUsed.end())
+      m_mirrorsUsed.push_back(m_serverIndex);
+  }
+
+  // "" when the entry's own server served everything.
+  std::wstring MirrorsUsedText() const {
+    std::wstring text;
+    for (size_t index : m_mirrorsUsed) text += (text.empty() ? L"; from the mirror " : L", ") + m_settings.mirrors[index - 1].Text();
+    return text;
+  }
+
+  // A small file from the version server (at `path` below it), tried again on
+  // transient faults, from the next mirror when there is one; `url` is where
+  // it came from, or the last address tried.
+  VexoHttp::DownloadResult FetchSmall(const std::wstring& path, size_t maxBytes, std::string& body, int& attempts,
+                                      std::wstring& url) {
     VexoHttp::DownloadResult result;
     attempts = 0;
     DWORD pause = m_settings.retry.firstPauseMs;
     for (;;) {
       ++attempts;
+      url = Url(path);
       result = VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), maxBytes, &body, m_control->BeginTransfer());
       if (result.error == VexoHttp::kHttpOk || Stopped()) break;
       if (!IsRetryable(result.error) || result.error == VexoHttp::kHttpErrorTooLarge ||
           attempts > static_cast<int>(m_settings.retry.retries))
         break;
+      NextServerAfter(result.error);
       if (!m_control->Pause(pause)) break;
       pause *= 2;
     }
@@ -268,11 +299,13 @@ class UpdateRun {
       Fail(kUpdaterNotSigned, std::wstring(), L"the launcher's trusted keys cannot be used: " + error);
       return false;
     }
-    const std::wstring url = Url(ManifestAddressPath(m_settings.basePath));
+    const std::wstring path = ManifestAddressPath(m_settings.basePath);
+    std::wstring url;
     std::string body;
     int attempts = 0;
-    VexoHttp::DownloadResult result = FetchSmall(url, kMaxManifestBytes, body, attempts);
+    VexoHttp::DownloadResult result = FetchSmall(path, kMaxManifestBytes, body, attempts, url);
     if (Stopped()) return false;
+    if (result.error == VexoHttp::kHttpOk) NoteServerUsed();
     if (result.error != VexoHttp::kHttpOk) {
       Fail(kUpdaterManifestDownloadFailed, url,
            L"the version list cannot be downloaded: " + std::wstring(VexoHttp::DescribeError(result.error)),
@@ -281,8 +314,8 @@ class UpdateRun {
     }
     std::string signature;
     if (trust.configured) {
-      const std::wstring signatureUrl = url + L".sig";
-      result = FetchSmall(signatureUrl, kMaxSignatureFileBytes, signature, attempts);
+      std::wstring signatureUrl;
+      result = FetchSmall(path + L".sig", kMaxSignatureFileBytes, signature, attempts, signatureUrl);
       if (Stopped()) return false;
       if (result.error != VexoHttp::kHttpOk && result.error != 404) {
         Fail(kUpdaterManifestDownloadFailed, signatureUrl,
@@ -522,9 +555,12 @@ class UpdateRun {
         matches = false;
       }
       const PlannedFile& planned = *front.planned;
+      const size_t server = front.server;
       m_checks.pop_front();
       if (matches) continue;
       if (Stopped()) return false;
+      // The server that sent the wrong bytes is not asked again first.
+      if (server == m_serverIndex) NextServerAfter(VexoHttp::kHttpOk);
       DeleteFileW(StagedFilePath(m_settings.gameDir, planned.version->key, planned.file->path).c_str());
       m_doneBytes -= planned.file->size;
       if (!AttemptsOf(planned).Rejected(planned.file->size)) {
@@ -566,13 +602,15 @@ class UpdateRun {
            staged + L": its folder cannot be made (system error " + std::to_wstring(error) + L")");
       return false;
     }
-    const std::wstring url = Url(FileAddressPath(m_settings.basePath, planned.version->key, file.path));
+    const std::wstring path = FileAddressPath(m_settings.basePath, planned.version->key, file.path);
+    std::wstring url;
     SendProgress(planned, 0, m_speed, false);
 
     VexoHttp::FileAttempts& attempts = AttemptsOf(planned);
     VexoHttp::DownloadResult result;
     bool verifyFailure = false;
     while (attempts.Start()) {
+      url = Url(path);
       VexoHttp::DownloadRequest request;
       request.url = url;
       request.targetPath = staged;
@@ -605,6 +643,7 @@ class UpdateRun {
       bool again = false;
       verifyFailure = false;
       if (result.error == VexoHttp::kHttpOk) {
+        NoteServerUsed();
         if (deferCheck && DeferCheck(planned, staged, md5, result.bytes)) return Downloaded(planned);
         if (DownloadMatches(*md5, result.bytes, staged, file, stop)) return Downloaded(planned);
         if (Stopped()) return false;  // the check was cut short; the file may be whole
@@ -634,6 +673,7 @@ class UpdateRun {
       const DWORD pause = std::min<DWORD>(m_settings.retry.firstPauseMs << doublings, kLongestPauseMs);
       FactoryLog(kFactoryLogTrace, L"[VersionUpdater] %s: attempt %lu failed (%lu), again in %lu ms", url.c_str(),
                  attempts.attempts(), result.error, pause);
+      NextServerAfter(result.error);
       if (!m_control->Pause(pause)) return Stopped(), false;
     }
     GiveUp(planned, url, result, verifyFailure);
@@ -689,7 +729,7 @@ class UpdateRun {
       const std::atomic<bool>* stop = m_control->StopFlag();
       m_checks.push_back({&planned, std::async(std::launch::async, [staged, entry, stop, digest, bytes] {
                             return DownloadMatches(*digest, bytes, staged, entry, stop);
-                          })});
+                          }), m_serverIndex});
       return true;
     } catch (...) {
       return false;  // no thread for it: checked here instead
@@ -762,6 +802,8 @@ class UpdateRun {
   Manifest m_manifest;
   std::wstring m_installed;
   std::vector<const Version*> m_chain;
+  size_t m_serverIndex = 0;          // 0: the entry's own server, else mirrors[index - 1]
+  std::vector<size_t> m_mirrorsUsed;  // server indexes that served something
   std::vector<std::vector<Version>> m_groups;  // the chain as it installs (GroupChain)
   std::vector<PlannedFile> m_plugins;
   std::vector<PlannedFile> m_files;  // game and launcher files
@@ -780,6 +822,7 @@ class UpdateRun {
   struct PendingCheck {
     const PlannedFile* planned;
     std::future<bool> matches;
+    size_t server;  // m_serverIndex of the transfer
   };
   // Files just written are read back from the page cache, so a few checks at
   // once keep up with a fast download.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "VersionManifest.h"
 #include "vexo/UpdateProgressRecords.h"
@@ -93,6 +94,13 @@ struct RetryPolicy {
   DWORD firstPauseMs = 250;
 };
 
+// A version server: the connection settings entry's own, or a mirror of it.
+struct ServerAddress {
+  std::wstring host;
+  WORD port = 0;
+  std::wstring Text() const { return host + L":" + std::to_wstring(port); }
+};
+
 struct RunSettings {
   DWORD runId = 0;
   HWND window = nullptr;  // receives `message` with an owned UpdaterEvent
@@ -102,6 +110,9 @@ struct RunSettings {
   std::wstring serverHost;  // empty: no usable connection settings
   WORD serverPort = 0;
   std::wstring basePath;    // below which the manifest and the versions are
+  // Servers with the same content, tried in turn when one cannot be reached,
+  // answers 5xx or sends a file that does not match.
+  std::vector<ServerAddress> mirrors;
   RetryPolicy retry;
 };
 

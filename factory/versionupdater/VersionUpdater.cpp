@@ -38,8 +38,11 @@ using Brisa::IVersionUpdaterEvent;
 
 constexpr UINT kEventMessage = WM_APP + 0x41;
 constexpr DWORD kReleaseWaitMs = 2000;
-constexpr size_t kBasePathOffset = 264;
-constexpr size_t kBasePathChars = 260;
+constexpr size_t kBasePathOffset = Brisa::kConnectionEntryBasePathOffset;
+constexpr size_t kBasePathChars = Brisa::kConnectionEntryBasePathChars;
+constexpr size_t kMirrorsOffset = Brisa::kConnectionEntryMirrorsOffset;
+constexpr size_t kMirrorsChars = Brisa::kConnectionEntryMirrorsChars;
+constexpr size_t kMaxMirrors = 8;
 
 template <typename Text>
 void CopyOut(const Text& text, wchar_t* out, DWORD capacity) {
@@ -53,6 +56,30 @@ std::wstring BoundedText(const wchar_t* text, size_t capacity) {
   size_t length = 0;
   while (length < capacity && text[length] != L'\0') ++length;
   return length < capacity ? std::wstring(text, length) : std::wstring();
+}
+
+// "host:port;host:port": the well-formed ones, in order (a host of letters,
+// digits, '.' and '-'; a port from 1 to 65535).
+std::vector<ServerAddress> ParseMirrors(const std::wstring& text) {
+  std::vector<ServerAddress> mirrors;
+  size_t start = 0;
+  while (start < text.size() && mirrors.size() < kMaxMirrors) {
+    size_t end = text.find(L';', start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring item = text.substr(start, end - start);
+    start = end + 1;
+    const size_t colon = item.rfind(L':');
+    if (colon == 0 || colon == std::wstring::npos || colon + 1 == item.size() || item.size() - colon > 6) continue;
+    const std::wstring host = item.substr(0, colon);
+    if (host.size() > 127 || host.find_first_not_of(L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+                                 std::wstring::npos)
+      continue;
+    unsigned long port = 0;
+    bool digits = true;
+    for (wchar_t c : item.substr(colon + 1)) digits = digits && c >= L'0' && c <= L'9', port = port * 10 + (c - L'0');
+    if (digits && port > 0 && port <= 65535) mirrors.push_back({host, static_cast<WORD>(port)});
+  }
+  return mirrors;
 }
 
 class VersionUpdater final : public TStandIn<Brisa::ICommonVersionUpdater> {
@@ -99,11 +126,14 @@ class VersionUpdater final : public TStandIn<Brisa::ICommonVersionUpdater> {
     m_serverHost.clear();
     m_serverPort = 0;
     m_basePath.clear();
+    m_mirrors.clear();
     if (entry == nullptr) return;
     m_serverHost = BoundedText(entry->szName, 128);
     m_serverPort = entry->wPort;
     const auto* basePath = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(entry) + kBasePathOffset);
     m_basePath = BoundedText(basePath, kBasePathChars);
+    const auto* mirrors = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(entry) + kMirrorsOffset);
+    m_mirrors = ParseMirrors(BoundedText(mirrors, kMirrorsChars));
   }
 
   // 10
@@ -187,6 +217,7 @@ class VersionUpdater final : public TStandIn<Brisa::ICommonVersionUpdater> {
     settings.serverHost = m_serverHost;
     settings.serverPort = m_serverPort;
     settings.basePath = m_basePath;
+    settings.mirrors = m_mirrors;
     m_versionText.clear();
     m_updateName.clear();
     m_resultText.clear();
@@ -308,6 +339,7 @@ class VersionUpdater final : public TStandIn<Brisa::ICommonVersionUpdater> {
   ULONGLONG m_gameId = 0;
   std::wstring m_serverHost;
   WORD m_serverPort = 0;
+  std::vector<ServerAddress> m_mirrors;
   std::wstring m_basePath;
   DWORD m_orbWorkMode = 0;
   bool m_externalContinue = false;

@@ -1,10 +1,13 @@
 #include "LauncherModuleHost.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "HostOptions.h"
 
-bool ParseVersionServer(const std::wstring& address, VersionServer* server, std::wstring* reason) {
+namespace {
+
+bool ParseOneServer(const std::wstring& address, VersionServer* server, std::wstring* reason) {
   const std::wstring scheme = L"http://";
   if (address.compare(0, scheme.size(), scheme) != 0) {
     *reason = L"the version server's address must begin with http://";
@@ -29,6 +32,47 @@ bool ParseVersionServer(const std::wstring& address, VersionServer* server, std:
   }
   server->hostName = name;
   server->port = static_cast<WORD>(port);
+  return true;
+}
+
+void CopyEntryText(Brisa::ConnectionEntry& entry, size_t offset, size_t chars, const std::wstring& text) {
+  auto* field = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(&entry) + offset);
+  const size_t count = std::min(text.size(), chars - 1);
+  wmemcpy(field, text.c_str(), count);
+  field[count] = L'\0';
+}
+
+// "host:port;host:port", as the version updater reads it.
+std::wstring MirrorListText(const VersionServer& server) {
+  std::wstring text;
+  for (const VersionServer::Mirror& mirror : server.mirrors)
+    text += (text.empty() ? L"" : L";") + mirror.hostName + L":" + std::to_wstring(mirror.port);
+  return text;
+}
+
+}  // namespace
+
+bool ParseVersionServer(const std::wstring& address, VersionServer* server, std::wstring* reason) {
+  size_t start = 0;
+  VersionServer first;
+  for (bool isFirst = true;; isFirst = false) {
+    const size_t comma = address.find(L',', start);
+    VersionServer one;
+    if (!ParseOneServer(address.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start), &one,
+                        reason))
+      return false;
+    if (isFirst)
+      first = one;
+    else
+      first.mirrors.push_back({one.hostName, one.port});
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  if (MirrorListText(first).size() >= Brisa::kConnectionEntryMirrorsChars) {
+    *reason = L"too many mirrors";
+    return false;
+  }
+  *server = first;
   return true;
 }
 
@@ -62,5 +106,12 @@ BOOL LauncherModuleHost::GetConnectionSettings(Brisa::ConnectionSettings* settin
   wcsncpy(entry.szName, m_server.hostName.c_str(), 127);
   entry.szName[127] = L'\0';
   entry.wPort = m_server.port;
+  // The component passes the chosen entry alone: it carries the others as its mirrors.
+  CopyEntryText(entry, Brisa::kConnectionEntryMirrorsOffset, Brisa::kConnectionEntryMirrorsChars,
+                MirrorListText(m_server));
+  for (size_t i = 0; i < m_server.mirrors.size() && i + 1 < 3; ++i) {
+    wcsncpy(settings->entries[i + 1].szName, m_server.mirrors[i].hostName.c_str(), 127);
+    settings->entries[i + 1].wPort = m_server.mirrors[i].port;
+  }
   return TRUE;
 }

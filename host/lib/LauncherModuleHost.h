@@ -16,9 +16,18 @@
 struct VersionServer {
   std::wstring hostName;
   WORD port = 80;
+  // Servers with the same content: the connection settings' other entries,
+  // and the mirror list of the chosen one.
+  struct Mirror {
+    std::wstring hostName;
+    WORD port = 80;
+  };
+  std::vector<Mirror> mirrors;
 };
 
-// "http://NAME[:PORT][/]"; false, with the reason, for anything else.
+// "http://NAME[:PORT][/]", or several such addresses joined by commas (the
+// first is the server, the others its mirrors); false, with the reason, for
+// anything else.
 bool ParseVersionServer(const std::wstring& address, VersionServer* server, std::wstring* reason);
 
 class HostServiceRecords final : public Brisa::HostServiceRecordsSlots {

@@ -41,6 +41,16 @@ struct ConnectionEntry {
   BYTE reserved262[1570];
 };
 
+// What the stand-in version updater also reads from the entry it is given
+// (opaque to the update component): at byte 264 a base path (wchar[260],
+// empty: "/"), at byte 784 to the entry's end mirrors of the entry's server
+// with the same content, "host:port;host:port", tried in turn when one
+// cannot be reached, answers 5xx or sends a file that does not match.
+constexpr size_t kConnectionEntryBasePathOffset = 264;
+constexpr size_t kConnectionEntryBasePathChars = 260;
+constexpr size_t kConnectionEntryMirrorsOffset = 784;
+constexpr size_t kConnectionEntryMirrorsChars = (1832 - kConnectionEntryMirrorsOffset) / sizeof(wchar_t);
+
 // The host's connection settings (5,504 bytes).
 struct ConnectionSettings {
   DWORD dwValue;               // 0: not read

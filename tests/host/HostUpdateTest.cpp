@@ -64,6 +64,20 @@ TEST_F(HostUpdate, AFailureExitsOneAndPrintsItsTipAndLink) {
   EXPECT_NE(std::string::npos, run.output.find("link: https://help.example.com/verify")) << run.output;
 }
 
+TEST_F(HostUpdate, MoreServersAreMirrorsTriedInTurnAndTheOneUsedIsNamed) {
+  VexoHttp::HttpServer mirror{versions};
+  ASSERT_TRUE(mirror.Start());
+  const std::wstring down = server.BaseUrl();
+  server.Stop();
+  const ChildResult run = RunHost(L"update --game \"" + game + L"\" --server " + down + L"," + mirror.BaseUrl() +
+                                  L" --timeout 60 --stats");
+  ASSERT_EQ(0u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("update: updated 1.0 -> 1.2")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("from the mirror 127.0.0.1:" + std::to_string(mirror.Port())))
+      << run.output;
+  EXPECT_EQ(2u, RunHost(L"update --game \"" + game + L"\" --server " + down + L",ftp://x").exitCode);
+}
+
 TEST_F(HostUpdate, AServerThatIsNotThereFailsWithATip) {
   server.Stop();
   const ChildResult run = Update();

@@ -18,6 +18,7 @@
 #include "StandInFixture.h"
 #include "UnixLink.h"
 #include "util/ScopedHandle.h"
+#include "util/WholeFile.h"
 #include "interfaces/ICommonVersionUpdater.h"
 #include "vexo/UpdateProgressRecords.h"
 
@@ -659,6 +660,55 @@ TEST_F(VersionUpdaterTest, AnInstallCutShortIsRolledBackOrCompletedAtTheNextStar
   EXPECT_NE(std::wstring::npos, report.find(L"completed")) << ToUtf8(report);
   EXPECT_EQ("new items", ReadFileBytes(m_game / L"data\\items.txt"));
   EXPECT_FALSE(FileExistsAt(InstallJournalPath(m_game.path())));
+}
+
+class UpdaterMirrorTest : public VersionUpdaterTest {
+ public:
+  void SetUp() override {
+    VersionUpdaterTest::SetUp();
+    ASSERT_TRUE(m_mirror.Start());
+    // The mirrors follow the base path in the entry: "host:port;host:port".
+    Brisa::ConnectionEntry entry = {};
+    wcscpy(entry.szName, L"127.0.0.1");
+    entry.wPort = m_server.Port();
+    const std::wstring mirrors = L"no_such-host!:1;127.0.0.1:" + std::to_wstring(m_mirror.Port());
+    wcscpy(reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(&entry) + 784), mirrors.c_str());
+    m_updater->SetConnectionSettings(&entry);
+  }
+  std::wstring MirrorText() const { return L"; from the mirror 127.0.0.1:" + std::to_wstring(m_mirror.Port()); }
+
+  HttpServer m_mirror{m_www.path()};
+};
+
+TEST_F(UpdaterMirrorTest, AServerThatCannotBeReachedGivesWayToItsMirror) {
+  PublishSample();
+  m_server.Stop();
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('S')) << m_sink.Course();
+  EXPECT_EQ(L"Updated Sample Game 1.0 -> 1.2 (2 versions, 5 files)" + MirrorText(), m_sink.Last('S')->text);
+  EXPECT_EQ(L"1.2", Installed());
+}
+
+TEST_F(UpdaterMirrorTest, AFiveHundredOrAWrongFileIsFetchedFromTheNextServerAndChecked) {
+  PublishSample();
+  Fault busy;
+  busy.status = 503;
+  m_server.SetFault("/1.1/data/world.pak", busy);
+  // The mirror, used from then on, sends a later file wrong: the entry's own server has it right.
+  Fault corrupt;
+  corrupt.corrupt = true;
+  m_mirror.SetFault("/1.2/game.exe", corrupt);
+  ASSERT_TRUE(Run());
+  ASSERT_NE(nullptr, m_sink.Last('S')) << m_sink.Course();
+  EXPECT_EQ(L"Updated Sample Game 1.0 -> 1.2 (2 versions, 5 files)" + MirrorText(), m_sink.Last('S')->text);
+  EXPECT_EQ(1, m_mirror.RequestCount("/1.1/data/world.pak"));
+  EXPECT_EQ(1, m_server.RequestCount("/1.1/data/world.pak"));
+  EXPECT_EQ(1, m_mirror.RequestCount("/1.2/game.exe"));
+  EXPECT_EQ(1, m_server.RequestCount("/1.2/game.exe"));
+  EXPECT_EQ(L"1.2", Installed());
+  std::string served;
+  ASSERT_TRUE(Brisa::ReadWholeFile(m_www / L"1.2\\game.exe", &served));
+  EXPECT_EQ(served, ReadFileBytes(m_game / L"game.exe"));
 }
 
 TEST_F(VersionUpdaterTest, PreDownloadStagesEverythingAndInstallsNothing) {

@@ -7,7 +7,9 @@
 //   BackgroundDownloader.exe --idle [options]
 //
 //   --game DIR              the game folder (its mmog_data.xml names the installed version)
-//   --server URL            the version server's base address (its manifest.xml lies below it)
+//   --server URL[,URL...]   the version server's base address (its manifest.xml lies below it); more
+//                           addresses are mirrors, each tried in turn when one cannot be reached,
+//                           answers 5xx or sends a file that does not match
 //   --idle                  download nothing: only publish itself and wait to be asked to leave
 //   --max-bytes-per-second N  throttle the transfers (0 = unlimited)
 //   --exit-when-done        leave once everything is staged (default: stay until asked)
@@ -153,16 +155,55 @@ void EnsureQosGuid() {
   if (WritePrivateProfileStringW(L"QOS", L"GUID", text, ini.c_str())) Log(L"QOS GUID %ls written", text);
 }
 
-// Splits "http://host:port/base" into "http://host:port" and "/base" ("" for none).
-bool SplitServer(const std::wstring& server, std::wstring* origin, std::wstring* basePath) {
-  const size_t scheme = server.find(L"://");
-  if (scheme == std::wstring::npos) return false;
-  const size_t path = server.find(L'/', scheme + 3);
-  *origin = server.substr(0, path);
-  *basePath = path == std::wstring::npos ? std::wstring() : server.substr(path);
-  while (!basePath->empty() && basePath->back() == L'/') basePath->pop_back();
-  return !origin->empty();
-}
+// The version server and its mirrors: "http://host:port/base" each, split into
+// "http://host:port" and "/base" ("" for none). A transfer that fails on a
+// server's side, or brings a file that does not match, goes on from the next.
+class ServerList {
+ public:
+  bool Parse(const std::wstring& servers) {
+    size_t start = 0;
+    for (;;) {
+      const size_t comma = servers.find(L',', start);
+      const std::wstring server = servers.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+      const size_t scheme = server.find(L"://");
+      if (scheme == std::wstring::npos) return false;
+      const size_t path = server.find(L'/', scheme + 3);
+      std::wstring basePath = path == std::wstring::npos ? std::wstring() : server.substr(path);
+      while (!basePath.empty() && basePath.back() == L'/') basePath.pop_back();
+      m_servers.push_back({server.substr(0, path), basePath});
+      if (m_servers.back().origin.size() <= scheme + 3) return false;
+      if (comma == std::wstring::npos) return true;
+      start = comma + 1;
+    }
+  }
+  size_t size() const { return m_servers.size(); }
+  std::wstring ManifestUrl() const {
+    return Current().origin + VexoManifest::ManifestAddressPath(Current().basePath);
+  }
+  std::wstring FileUrl(const VexoManifest::Version& version, const VexoManifest::FileEntry& entry) const {
+    return Current().origin + VexoManifest::FileAddressPath(Current().basePath, version.key, entry.path);
+  }
+  const std::wstring& Origin() const { return Current().origin; }
+  // " from the mirror <origin>" when a mirror serves now, else "".
+  std::wstring MirrorNote() const { return m_current == 0 ? std::wstring() : L" from the mirror " + Current().origin; }
+  void Next() { m_current = (m_current + 1) % m_servers.size(); }
+
+  // A failure another server may not have: it could not be reached, timed
+  // out or answered 5xx, 408 or 429.
+  static bool IsServerFault(DWORD error) {
+    return error == VexoHttp::kHttpErrorConnect || error == VexoHttp::kHttpErrorTimeout ||
+           error == VexoHttp::kHttpErrorIncomplete || error == VexoHttp::kHttpErrorTooSlow ||
+           (error >= 500 && error < 600) || error == 408 || error == 429;
+  }
+
+ private:
+  struct Server {
+    std::wstring origin, basePath;
+  };
+  const Server& Current() const { return m_servers[m_current]; }
+  std::vector<Server> m_servers;
+  size_t m_current = 0;
+};
 
 struct StageResult {
   int code = kExitOk;
@@ -172,14 +213,13 @@ struct StageResult {
   ULONGLONG bytes = 0;
 };
 
-// Downloads one entry into its staged place; true when it is there and verified.
-bool StageFile(const std::wstring& origin, const std::wstring& basePath, const std::wstring& gameDir,
-               const VexoManifest::Version& version, const VexoManifest::FileEntry& entry, const Options& options,
-               VexoHttp::RunAllowance* allowance, StageResult* result) {
-  if (VexoManifest::IsStagedFileVerified(gameDir, version.key, entry, &g_stop)) {
-    ++result->alreadyThere;
-    return true;
-  }
+// Downloads one entry into its staged place from the server in use; true
+// when it is there and verified, else *tryNext says whether another server
+// may do better.
+bool StageFileFrom(ServerList& servers, const std::wstring& gameDir, const VexoManifest::Version& version,
+                   const VexoManifest::FileEntry& entry, const Options& options, VexoHttp::RunAllowance* allowance,
+                   StageResult* result, bool* tryNext) {
+  *tryNext = false;
   const std::wstring staged = VexoManifest::StagedFilePath(gameDir, version.key, entry.path);
   const std::wstring part = VexoManifest::PartFilePath(staged + L".bkg");
   if (staged.empty() || part.empty()) {
@@ -198,7 +238,7 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
     return false;
   }
   VexoHttp::DownloadRequest request;
-  request.url = origin + VexoManifest::FileAddressPath(basePath, version.key, entry.path);
+  request.url = servers.FileUrl(version, entry);
   request.targetPath = staged;
   // A part file of its own ("<path>.bkg.vexopart", a name no manifest entry
   // can have): the version updater may start on the same file meanwhile,
@@ -223,21 +263,25 @@ bool StageFile(const std::wstring& origin, const std::wstring& basePath, const s
     if (download.error == VexoHttp::kHttpErrorStopped) {
       Log(L"stopped in %ls\\%ls, %llu bytes kept", version.key.c_str(), entry.path.c_str(), download.bytes);
     } else {
-      Log(L"%ls\\%ls: error %lu (%ls%ls%ls)", version.key.c_str(), entry.path.c_str(), download.error,
+      Log(L"%ls\\%ls: error %lu (%ls%ls%ls) from %ls", version.key.c_str(), entry.path.c_str(), download.error,
           VexoHttp::DescribeError(download.error), attempts.Reason().empty() ? L"" : L": ",
-          attempts.Reason().c_str());
+          attempts.Reason().c_str(), servers.Origin().c_str());
+      *tryNext = ServerList::IsServerFault(download.error);
     }
     return false;
   }
   if (!VexoManifest::DownloadMatches(md5, download.bytes, staged, entry, &g_stop)) {
     // A staged file counts only when verified: a wrong one must not wait there.
     DeleteFileW(staged.c_str());
-    Log(L"%ls\\%ls: wrong size or digest, dropped", version.key.c_str(), entry.path.c_str());
+    Log(L"%ls\\%ls: wrong size or digest from %ls, dropped", version.key.c_str(), entry.path.c_str(),
+        servers.Origin().c_str());
+    *tryNext = true;
     return false;
   }
   ++result->staged;
   result->bytes += entry.size;
-  Log(L"staged %ls\\%ls (%llu bytes)", version.key.c_str(), entry.path.c_str(), entry.size);
+  Log(L"staged %ls\\%ls (%llu bytes)%ls", version.key.c_str(), entry.path.c_str(), entry.size,
+      servers.MirrorNote().c_str());
   return true;
 }
 
@@ -252,7 +296,7 @@ void ForEachEntry(const std::vector<VexoManifest::Version>& versions, const Visi
 
 // The version list, accepted as the version updater accepts it (signature by a
 // trusted key, not older than the last one accepted, not expired).
-bool FetchAcceptedManifest(const std::wstring& url, const std::wstring& gameDir, VexoManifest::Manifest& manifest,
+bool FetchAcceptedManifest(ServerList& servers, const std::wstring& gameDir, VexoManifest::Manifest& manifest,
                            int& exitCode) {
   VexoManifest::TrustSettings trust;
   std::wstring error;
@@ -262,11 +306,18 @@ bool FetchAcceptedManifest(const std::wstring& url, const std::wstring& gameDir,
     return false;
   }
   std::string body, signature;
-  VexoHttp::DownloadResult fetched =
-      VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), VexoManifest::kMaxManifestBytes, &body, &g_stop);
+  VexoHttp::DownloadResult fetched;
+  for (size_t tried = 0; tried < servers.size(); ++tried) {
+    fetched = VexoHttp::FetchToMemory(servers.ManifestUrl(), VexoHttp::DownloadLimits(),
+                                      VexoManifest::kMaxManifestBytes, &body, &g_stop);
+    if (fetched.error == VexoHttp::kHttpOk || g_stop || !ServerList::IsServerFault(fetched.error)) break;
+    Log(L"manifest: error %lu from %ls", fetched.error, servers.Origin().c_str());
+    servers.Next();
+  }
   if (fetched.error == VexoHttp::kHttpOk && trust.configured) {
-    fetched = VexoHttp::FetchToMemory(url + L".sig", VexoHttp::DownloadLimits(), VexoManifest::kMaxSignatureFileBytes,
-                                      &signature, &g_stop);
+    // The signature from the server that sent the list.
+    fetched = VexoHttp::FetchToMemory(servers.ManifestUrl() + L".sig", VexoHttp::DownloadLimits(),
+                                      VexoManifest::kMaxSignatureFileBytes, &signature, &g_stop);
     if (fetched.error == 404) fetched.error = VexoHttp::kHttpOk;  // refused as unsigned below
   } else if (!trust.configured) {
     Log(L"warning: no trusted key is configured; the version list is used without a signature check");
@@ -287,10 +338,29 @@ bool FetchAcceptedManifest(const std::wstring& url, const std::wstring& gameDir,
   return true;
 }
 
+// Downloads one entry into its staged place, from each server in turn while
+// they fail on their side; true when it is there and verified.
+bool StageFile(ServerList& servers, const std::wstring& gameDir, const VexoManifest::Version& version,
+               const VexoManifest::FileEntry& entry, const Options& options, VexoHttp::RunAllowance* allowance,
+               StageResult* result) {
+  if (VexoManifest::IsStagedFileVerified(gameDir, version.key, entry, &g_stop)) {
+    ++result->alreadyThere;
+    return true;
+  }
+  for (size_t tried = 0; tried < servers.size(); ++tried) {
+    bool tryNext = false;
+    if (StageFileFrom(servers, gameDir, version, entry, options, allowance, result, &tryNext)) return true;
+    if (!tryNext || g_stop) return false;
+    servers.Next();
+  }
+  return false;
+}
+
 StageResult StageNextVersions(const Options& options) {
   StageResult result;
-  std::wstring origin, basePath, error, installed;
-  if (!SplitServer(options.server, &origin, &basePath)) {
+  std::wstring error, installed;
+  ServerList servers;
+  if (!servers.Parse(options.server)) {
     Log(L"bad server address %ls", options.server.c_str());
     result.code = kExitUsage;
     return result;
@@ -309,8 +379,7 @@ StageResult StageNextVersions(const Options& options) {
     return result;
   }
   VexoManifest::Manifest manifest;
-  if (!FetchAcceptedManifest(origin + VexoManifest::ManifestAddressPath(basePath), options.gameDir, manifest,
-                             result.code))
+  if (!FetchAcceptedManifest(servers, options.gameDir, manifest, result.code))
     return result;
   std::vector<const VexoManifest::Version*> chain;
   if (!VexoManifest::VersionsAfter(manifest, installed, chain)) {
@@ -332,7 +401,7 @@ StageResult StageNextVersions(const Options& options) {
   VexoHttp::RunAllowance allowance(fileCount, byteCount);
   ForEachEntry(newest, [&](const VexoManifest::Version& version, const VexoManifest::FileEntry& entry) {
     if (g_stop) return false;
-    if (!StageFile(origin, basePath, options.gameDir, version, entry, options, &allowance, &result) && !g_stop)
+    if (!StageFile(servers, options.gameDir, version, entry, options, &allowance, &result) && !g_stop)
       ++result.failed;
     return true;
   });

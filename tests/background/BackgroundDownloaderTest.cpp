@@ -154,6 +154,28 @@ TEST_F(BackgroundDownloaderProgram, AnInstallCutShortIsRolledBackBeforeAnythingI
   EXPECT_EQ(VerifiedStagedFiles(), m_summary.updateFiles) << run.output;
 }
 
+TEST_F(BackgroundDownloaderProgram, MirrorsAfterACommaServeWhatTheServerCannotAndAreNamed) {
+  VexoHttp::HttpServer mirror(m_temp / L"server");
+  ASSERT_TRUE(mirror.Start());
+  VexoHttp::Fault busy;
+  busy.status = 503;
+  m_server->SetFault("/1.1/data/world.pak", busy);
+  // The mirror, serving from then on, sends a later file wrong: the server has it right.
+  VexoHttp::Fault corrupt;
+  corrupt.corrupt = true;
+  mirror.SetFault("/1.2/game.exe", corrupt);
+  const std::wstring line = L"\"" + TestProgramDirectory() + Brisa::kBkgDownloaderProgram + L"\" --game \"" + m_game +
+                            L"\" --server " + m_server->BaseUrl() + L"," + mirror.BaseUrl() + L" --exit-when-done";
+  const ChildResult run = Run(line);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(VerifiedStagedFiles(), m_summary.updateFiles) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("world.pak (")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("from the mirror " + ToUtf8(mirror.BaseUrl()))) << run.output;
+  EXPECT_EQ(1, mirror.RequestCount("/1.1/data/world.pak"));
+  EXPECT_EQ(1, mirror.RequestCount("/1.2/game.exe"));
+  EXPECT_EQ(1, m_server->RequestCount("/1.2/game.exe"));
+}
+
 TEST_F(BackgroundDownloaderProgram, AskedToLeaveItKeepsThePartialFileAndTheNextRunResumesIt) {
   const VexoManifest::Version& first = *m_chain.front();
   const VexoManifest::FileEntry& slowFile = first.files.front();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cwchar>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -94,46 +95,61 @@ bool RefuseLookAlikes(const std::vector<BuildFile>& files, std::wstring& error) 
   return true;
 }
 
-// MD5 of every file, a few at once; progress from this thread.
+// Runs job(i) for every i below count on a few threads (file work under Wine
+// waits on the file system more than on the processor); the first failure
+// stops the rest, and its reason is answered. tick() runs on this thread
+// meanwhile, every kProgressEveryMs.
+bool RunOnWorkers(size_t count, const std::function<bool(size_t, std::wstring&)>& job,
+                  const std::function<void()>& tick, std::wstring& error) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex errorLock;
+  auto work = [&] {
+    std::wstring reason;
+    for (size_t i = next++; i < count && !failed; i = next++) {
+      if (job(i, reason)) continue;
+      std::lock_guard<std::mutex> lock(errorLock);
+      if (!failed.exchange(true)) error = reason;
+    }
+  };
+  const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  std::vector<std::future<void>> workers;
+  for (unsigned i = 0; i < threads; ++i) workers.push_back(std::async(std::launch::async, work));
+  for (auto& worker : workers) {
+    while (worker.wait_for(std::chrono::milliseconds(kProgressEveryMs)) != std::future_status::ready)
+      if (tick) tick();
+    worker.get();
+  }
+  if (tick) tick();
+  return !failed;
+}
+
+// MD5 of every file; progress from this thread.
 bool HashBuild(const std::wstring& root, const std::vector<BuildFile>& files, const PublishObserver& observer,
                std::vector<FileEntry>& entries, std::wstring& error) {
   entries.assign(files.size(), FileEntry());
   PublishProgress progress;
   progress.fileCount = files.size();
   for (const BuildFile& file : files) progress.byteCount += file.size;
-  std::atomic<size_t> next{0}, done{0}, failed{files.size()};
+  std::atomic<size_t> done{0};
   std::atomic<unsigned long long> bytesDone{0};
-  auto work = [&] {
-    for (size_t i = next++; i < files.size(); i = next++) {
-      entries[i].path = files[i].path;
-      entries[i].size = files[i].size;
-      if (!FileMd5(Join(root, files[i].path), entries[i].md5)) {
-        size_t none = files.size();
-        failed.compare_exchange_strong(none, i);
-        next = files.size();
-      }
-      bytesDone += files[i].size;
-      ++done;
+  auto hash = [&](size_t i, std::wstring& reason) {
+    entries[i].path = files[i].path;
+    entries[i].size = files[i].size;
+    if (!FileMd5(Join(root, files[i].path), entries[i].md5)) {
+      reason = files[i].path + L" cannot be read" + SystemError(GetLastError());
+      return false;
     }
+    bytesDone += files[i].size;
+    ++done;
+    return true;
   };
-  const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-  std::vector<std::future<void>> workers;
-  for (unsigned i = 1; i < threads; ++i) workers.push_back(std::async(std::launch::async, work));
-  auto reporter = std::async(std::launch::async, work);
-  while (reporter.wait_for(std::chrono::milliseconds(kProgressEveryMs)) != std::future_status::ready) {
+  auto tick = [&] {
     progress.filesDone = done;
     progress.bytesDone = bytesDone;
     if (observer) observer(progress);
-  }
-  for (auto& worker : workers) worker.get();
-  if (failed != files.size()) {
-    error = files[failed].path + L" cannot be read";
-    return false;
-  }
-  progress.filesDone = done;
-  progress.bytesDone = bytesDone;
-  if (observer) observer(progress);
-  return true;
+  };
+  return RunOnWorkers(files.size(), hash, tick, error);
 }
 
 // The new version against the newest one: what differs by content.
@@ -202,11 +218,13 @@ bool WriteCheckFolder(const std::wstring& folder, const std::wstring& versionKey
       !WriteListWithDigest(folder, kQuotedListFileName, quoted, error))
     return false;
   const std::wstring served = Join(folder, kCheckListTopFolder);
-  for (const auto& file : files) {
-    const std::wstring source = Join(stored(file.second.versionKey), file.second.entry.path);
-    if (!LinkOrCopy(source, Join(served, FixerServedPath(file.second.entry.path)), error)) return false;
-  }
-  return true;
+  std::vector<const ServedFile*> list;
+  for (const auto& file : files) list.push_back(&file.second);
+  auto link = [&](size_t i, std::wstring& reason) {
+    return LinkOrCopy(Join(stored(list[i]->versionKey), list[i]->entry.path),
+                      Join(served, FixerServedPath(list[i]->entry.path)), reason);
+  };
+  return RunOnWorkers(list.size(), link, nullptr, error);
 }
 
 // The published pieces, each moved from the work folder into place; undone in
@@ -274,8 +292,10 @@ bool StageVersion(const PublishRequest& request, const Manifest& manifest, const
     error = versionFolder + L" cannot be made" + SystemError(GetLastError());
     return false;
   }
-  for (const FileEntry& file : version.files)
-    if (!CopyInto(Join(request.buildDir, file.path), Join(versionFolder, file.path), error)) return false;
+  auto copy = [&](size_t i, std::wstring& reason) {
+    return CopyInto(Join(request.buildDir, version.files[i].path), Join(versionFolder, version.files[i].path), reason);
+  };
+  if (!RunOnWorkers(version.files.size(), copy, nullptr, error)) return false;
   auto stored = [&](const std::wstring& key) {
     return _wcsicmp(key.c_str(), version.key.c_str()) == 0 ? versionFolder : Join(request.serverDir, key);
   };

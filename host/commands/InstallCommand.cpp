@@ -73,9 +73,9 @@ int Report(const VexoHost::FreshInstallResult& result, const std::wstring& gameD
   using Outcome = VexoHost::FreshInstallOutcome;
   switch (result.outcome) {
     case Outcome::kInstalled:
-      PrintTerminal(stdout, L"install: installed %ls %ls into %ls: %u files, %.1f MiB", result.product.c_str(),
+      PrintTerminal(stdout, L"install: installed %ls %ls into %ls: %u files, %.1f MiB%ls", result.product.c_str(),
                     result.versionKey.c_str(), gameDir.c_str(), static_cast<unsigned>(result.files),
-                    MiB(result.bytes));
+                    MiB(result.bytes), result.mirrorNote.c_str());
       if (result.alreadyStaged != 0)
         PrintTerminal(stdout, L" (%u file(s) were there from an earlier run, %.1f MiB downloaded now)",
                       static_cast<unsigned>(result.alreadyStaged), MiB(result.downloadedBytes));
@@ -114,7 +114,7 @@ int RunInstall(const HostArgs& args) {
   if (length == 0 || length >= MAX_PATH) return UsageError(kName, L"the folder \"%ls\" cannot be used", game.c_str());
 
   VexoHost::FreshInstallRequest request;
-  request.serverOrigin = L"http://" + parsed.hostName + L":" + std::to_wstring(parsed.port);
+  request.servers = server;
   request.gameDir = full;
   if (!VexoHost::RecoverInterruptedInstallFor(kName, request.gameDir)) return 1;
   request.versionKey = version;

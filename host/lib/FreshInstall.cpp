@@ -6,6 +6,7 @@
 #include "InstalledVersion.h"
 #include "ServerFolder.h"
 #include "Staging.h"
+#include "VersionServers.h"
 #include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
@@ -36,14 +37,17 @@ bool IsRetryable(DWORD error) {
   return true;
 }
 
-bool FetchManifest(const FreshInstallRequest& request, Manifest& manifest, std::wstring& error) {
-  const std::wstring url = request.serverOrigin + ManifestAddressPath(std::wstring());
+bool FetchManifest(const FreshInstallRequest& request, VersionServers& servers, Manifest& manifest,
+                   std::wstring& error) {
+  std::wstring url;
   std::string body;
   VexoHttp::DownloadResult result;
   for (DWORD attempt = 0; attempt <= kRetries; ++attempt) {
     if (attempt != 0) Sleep(kFirstPauseMs << (attempt - 1));
+    url = servers.ManifestUrl();
     result = VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), kMaxManifestBytes, &body, request.stop);
     if (result.error == VexoHttp::kHttpOk || !IsRetryable(result.error) || Stopped(request)) break;
+    if (VersionServers::IsServerFault(result.error)) servers.Next();
   }
   if (result.error != VexoHttp::kHttpOk) {
     error = url + L" cannot be downloaded: " + VexoHttp::DescribeError(result.error) + L" (" +
@@ -99,11 +103,14 @@ bool InspectGameFolder(const FreshInstallRequest& request, const Manifest& manif
   return false;
 }
 
-// One file into the staging folder, verified; tried again after faults.
-bool DownloadFile(const FreshInstallRequest& request, const FileEntry& entry, const std::wstring& url,
+// One file into the staging folder, verified; tried again after faults, from
+// the next server when one fails on its side or sends the wrong bytes.
+bool DownloadFile(const FreshInstallRequest& request, VersionServers& servers, const ServedFile& served,
                   const std::wstring& staged, const std::function<void(ULONGLONG)>& progress,
                   FreshInstallResult& result) {
+  const FileEntry& entry = served.entry;
   for (DWORD attempt = 0;; ++attempt) {
+    const std::wstring url = servers.FileUrl(served.versionKey, entry.path);
     VexoHttp::DownloadRequest download;
     download.url = url;
     download.targetPath = staged;
@@ -127,19 +134,19 @@ bool DownloadFile(const FreshInstallRequest& request, const FileEntry& entry, co
                      std::to_wstring(got.error) + L")";
     }
     if (!retry || attempt >= kRetries) return false;
+    if (got.error == VexoHttp::kHttpOk || VersionServers::IsServerFault(got.error)) servers.Next();
     Sleep(kFirstPauseMs << attempt);
   }
 }
 
-bool StageFiles(const FreshInstallRequest& request, const VersionFileSet& files, const FreshInstallObserver& observer,
-                FreshInstallResult& result) {
+bool StageFiles(const FreshInstallRequest& request, VersionServers& servers, const VersionFileSet& files,
+                const FreshInstallObserver& observer, FreshInstallResult& result) {
   const std::wstring folder = InstallStagingFolder(request.gameDir);
   FreshInstallProgress progress;
   progress.fileCount = files.size();
   for (const auto& served : files) progress.byteCount += served.second.entry.size;
   for (const auto& served : files) {
     const FileEntry& file = served.second.entry;
-    const std::wstring& key = served.second.versionKey;
     const std::wstring staged = Join(folder, file.path);
     progress.file = file.path;
     // Staged by an earlier run, or already moved into place by it.
@@ -158,8 +165,7 @@ bool StageFiles(const FreshInstallRequest& request, const VersionFileSet& files,
         progress.bytesDone = before + received;
         if (observer) observer(progress);
       };
-      if (!DownloadFile(request, file, request.serverOrigin + FileAddressPath(std::wstring(), key, file.path),
-                        staged, onBytes, result))
+      if (!DownloadFile(request, servers, served.second, staged, onBytes, result))
         return false;
       progress.bytesDone = before;
     }
@@ -208,8 +214,14 @@ bool ChooseVersion(const FreshInstallRequest& request, const Manifest& manifest,
 
 FreshInstallResult InstallFreshGame(const FreshInstallRequest& request, const FreshInstallObserver& observer) {
   FreshInstallResult result;
+  VersionServers servers;
+  if (!servers.Parse(request.servers)) {
+    result.outcome = FreshInstallOutcome::kRefused;
+    result.error = L"\"" + request.servers + L"\" names no version server";
+    return result;
+  }
   Manifest manifest;
-  if (!FetchManifest(request, manifest, result.error)) {
+  if (!FetchManifest(request, servers, manifest, result.error)) {
     result.outcome = Stopped(request) ? FreshInstallOutcome::kStopped : FreshInstallOutcome::kFailed;
     return result;
   }
@@ -229,7 +241,7 @@ FreshInstallResult InstallFreshGame(const FreshInstallRequest& request, const Fr
     result.error = request.gameDir + L": the staging folder cannot be made";
     return result;
   }
-  if (!StageFiles(request, files, observer, result) || !PlaceFiles(request, files, result)) {
+  if (!StageFiles(request, servers, files, observer, result) || !PlaceFiles(request, files, result)) {
     if (Stopped(request)) result.outcome = FreshInstallOutcome::kStopped;
     return result;
   }
@@ -243,6 +255,7 @@ FreshInstallResult InstallFreshGame(const FreshInstallRequest& request, const Fr
   RemoveDirectoryW(StagingRoot(request.gameDir).c_str());  // only when nothing else waits there
   result.outcome = FreshInstallOutcome::kInstalled;
   result.error.clear();
+  result.mirrorNote = servers.MirrorNote();
   return result;
 }
 

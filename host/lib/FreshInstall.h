@@ -17,7 +17,7 @@
 namespace VexoHost {
 
 struct FreshInstallRequest {
-  std::wstring serverOrigin;  // "http://host:port"
+  std::wstring servers;  // "http://host:port", then its mirrors after commas (VersionServers)
   std::wstring gameDir;       // full path; made when missing
   std::wstring versionKey;    // "": the newest
   const std::atomic<bool>* stop = nullptr;
@@ -48,6 +48,7 @@ struct FreshInstallResult {
   unsigned long long bytes = 0;
   unsigned long long downloadedBytes = 0;  // in this run
   size_t alreadyStaged = 0;                // files an earlier run had downloaded
+  std::wstring mirrorNote;                 // " from the mirror <origin>" when a mirror served the last file
 };
 
 FreshInstallResult InstallFreshGame(const FreshInstallRequest& request, const FreshInstallObserver& observer);

@@ -50,6 +50,7 @@
 #include "InstalledVersion.h"
 #include "Staging.h"
 #include "ManifestTrust.h"
+#include "VersionServers.h"
 #include "VersionManifest.h"
 #include "update/BkgDownloaderControl.h"
 #include "util/DecimalText.h"
@@ -155,56 +156,6 @@ void EnsureQosGuid() {
   if (WritePrivateProfileStringW(L"QOS", L"GUID", text, ini.c_str())) Log(L"QOS GUID %ls written", text);
 }
 
-// The version server and its mirrors: "http://host:port/base" each, split into
-// "http://host:port" and "/base" ("" for none). A transfer that fails on a
-// server's side, or brings a file that does not match, goes on from the next.
-class ServerList {
- public:
-  bool Parse(const std::wstring& servers) {
-    size_t start = 0;
-    for (;;) {
-      const size_t comma = servers.find(L',', start);
-      const std::wstring server = servers.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
-      const size_t scheme = server.find(L"://");
-      if (scheme == std::wstring::npos) return false;
-      const size_t path = server.find(L'/', scheme + 3);
-      std::wstring basePath = path == std::wstring::npos ? std::wstring() : server.substr(path);
-      while (!basePath.empty() && basePath.back() == L'/') basePath.pop_back();
-      m_servers.push_back({server.substr(0, path), basePath});
-      if (m_servers.back().origin.size() <= scheme + 3) return false;
-      if (comma == std::wstring::npos) return true;
-      start = comma + 1;
-    }
-  }
-  size_t size() const { return m_servers.size(); }
-  std::wstring ManifestUrl() const {
-    return Current().origin + VexoManifest::ManifestAddressPath(Current().basePath);
-  }
-  std::wstring FileUrl(const VexoManifest::Version& version, const VexoManifest::FileEntry& entry) const {
-    return Current().origin + VexoManifest::FileAddressPath(Current().basePath, version.key, entry.path);
-  }
-  const std::wstring& Origin() const { return Current().origin; }
-  // " from the mirror <origin>" when a mirror serves now, else "".
-  std::wstring MirrorNote() const { return m_current == 0 ? std::wstring() : L" from the mirror " + Current().origin; }
-  void Next() { m_current = (m_current + 1) % m_servers.size(); }
-
-  // A failure another server may not have: it could not be reached, timed
-  // out or answered 5xx, 408 or 429.
-  static bool IsServerFault(DWORD error) {
-    return error == VexoHttp::kHttpErrorConnect || error == VexoHttp::kHttpErrorTimeout ||
-           error == VexoHttp::kHttpErrorIncomplete || error == VexoHttp::kHttpErrorTooSlow ||
-           (error >= 500 && error < 600) || error == 408 || error == 429;
-  }
-
- private:
-  struct Server {
-    std::wstring origin, basePath;
-  };
-  const Server& Current() const { return m_servers[m_current]; }
-  std::vector<Server> m_servers;
-  size_t m_current = 0;
-};
-
 struct StageResult {
   int code = kExitOk;
   size_t staged = 0;       // files downloaded and verified by this run
@@ -216,7 +167,7 @@ struct StageResult {
 // Downloads one entry into its staged place from the server in use; true
 // when it is there and verified, else *tryNext says whether another server
 // may do better.
-bool StageFileFrom(ServerList& servers, const std::wstring& gameDir, const VexoManifest::Version& version,
+bool StageFileFrom(VexoManifest::VersionServers& servers, const std::wstring& gameDir, const VexoManifest::Version& version,
                    const VexoManifest::FileEntry& entry, const Options& options, VexoHttp::RunAllowance* allowance,
                    StageResult* result, bool* tryNext) {
   *tryNext = false;
@@ -238,7 +189,7 @@ bool StageFileFrom(ServerList& servers, const std::wstring& gameDir, const VexoM
     return false;
   }
   VexoHttp::DownloadRequest request;
-  request.url = servers.FileUrl(version, entry);
+  request.url = servers.FileUrl(version.key, entry.path);
   request.targetPath = staged;
   // A part file of its own ("<path>.bkg.vexopart", a name no manifest entry
   // can have): the version updater may start on the same file meanwhile,
@@ -266,7 +217,7 @@ bool StageFileFrom(ServerList& servers, const std::wstring& gameDir, const VexoM
       Log(L"%ls\\%ls: error %lu (%ls%ls%ls) from %ls", version.key.c_str(), entry.path.c_str(), download.error,
           VexoHttp::DescribeError(download.error), attempts.Reason().empty() ? L"" : L": ",
           attempts.Reason().c_str(), servers.Origin().c_str());
-      *tryNext = ServerList::IsServerFault(download.error);
+      *tryNext = VexoManifest::VersionServers::IsServerFault(download.error);
     }
     return false;
   }
@@ -296,7 +247,7 @@ void ForEachEntry(const std::vector<VexoManifest::Version>& versions, const Visi
 
 // The version list, accepted as the version updater accepts it (signature by a
 // trusted key, not older than the last one accepted, not expired).
-bool FetchAcceptedManifest(ServerList& servers, const std::wstring& gameDir, VexoManifest::Manifest& manifest,
+bool FetchAcceptedManifest(VexoManifest::VersionServers& servers, const std::wstring& gameDir, VexoManifest::Manifest& manifest,
                            int& exitCode) {
   VexoManifest::TrustSettings trust;
   std::wstring error;
@@ -310,7 +261,7 @@ bool FetchAcceptedManifest(ServerList& servers, const std::wstring& gameDir, Vex
   for (size_t tried = 0; tried < servers.size(); ++tried) {
     fetched = VexoHttp::FetchToMemory(servers.ManifestUrl(), VexoHttp::DownloadLimits(),
                                       VexoManifest::kMaxManifestBytes, &body, &g_stop);
-    if (fetched.error == VexoHttp::kHttpOk || g_stop || !ServerList::IsServerFault(fetched.error)) break;
+    if (fetched.error == VexoHttp::kHttpOk || g_stop || !VexoManifest::VersionServers::IsServerFault(fetched.error)) break;
     Log(L"manifest: error %lu from %ls", fetched.error, servers.Origin().c_str());
     servers.Next();
   }
@@ -340,7 +291,7 @@ bool FetchAcceptedManifest(ServerList& servers, const std::wstring& gameDir, Vex
 
 // Downloads one entry into its staged place, from each server in turn while
 // they fail on their side; true when it is there and verified.
-bool StageFile(ServerList& servers, const std::wstring& gameDir, const VexoManifest::Version& version,
+bool StageFile(VexoManifest::VersionServers& servers, const std::wstring& gameDir, const VexoManifest::Version& version,
                const VexoManifest::FileEntry& entry, const Options& options, VexoHttp::RunAllowance* allowance,
                StageResult* result) {
   if (VexoManifest::IsStagedFileVerified(gameDir, version.key, entry, &g_stop)) {
@@ -359,7 +310,7 @@ bool StageFile(ServerList& servers, const std::wstring& gameDir, const VexoManif
 StageResult StageNextVersions(const Options& options) {
   StageResult result;
   std::wstring error, installed;
-  ServerList servers;
+  VexoManifest::VersionServers servers;
   if (!servers.Parse(options.server)) {
     Log(L"bad server address %ls", options.server.c_str());
     result.code = kExitUsage;

@@ -80,6 +80,20 @@ TEST_F(HostInstall, AFailedRunInstallsNothingAndTheNextGoesOnFromThere) {
   EXPECT_EQ(bigFileRequests, server.RequestCount("/1.0/data/ui pack.dat"));
 }
 
+TEST_F(HostInstall, MirrorsAfterACommaServeWhatTheServerCannot) {
+  VexoHttp::HttpServer mirror{www};
+  ASSERT_TRUE(mirror.Start());
+  VexoHttp::Fault busy;
+  busy.status = 502;
+  server.SetFault("/1.0/data/ui pack.dat", busy);
+  const ChildResult run = RunHost(L"install --server " + server.BaseUrl() + L"," + mirror.BaseUrl() + L" --game \"" +
+                                  game + L"\"");
+  ASSERT_EQ(0u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("from the mirror " + ToUtf8(mirror.BaseUrl()))) << run.output;
+  EXPECT_EQ(1, mirror.RequestCount("/1.0/data/ui pack.dat"));
+  ExpectGameIs(L"b2", {L"game.exe", L"data\\ui pack.dat", L"data\\new.txt"});
+}
+
 TEST_F(HostInstall, TheSameGameIsUpdatedAndAnyOtherFolderRefused) {
   ASSERT_EQ(0u, Install(L" --version 1.0").exitCode);
   ChildResult run = Install();

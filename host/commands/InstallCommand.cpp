@@ -96,10 +96,10 @@ int Report(const VexoHost::FreshInstallResult& result, const std::wstring& gameD
 
 int RunInstall(const HostArgs& args) {
   HostOptions options(kName, args);
-  std::wstring server, game, version;
+  std::wstring server, game, version, trust;
   while (options.More()) {
     if (options.Value(L"--server", &server) || options.Value(L"--game", &game) ||
-        options.Value(L"--version", &version))
+        options.Value(L"--version", &version) || options.Value(L"--trust", &trust))
       continue;
     return options.RejectUnknown();
   }
@@ -118,12 +118,16 @@ int RunInstall(const HostArgs& args) {
   request.gameDir = full;
   if (!VexoHost::RecoverInterruptedInstallFor(kName, request.gameDir)) return 1;
   request.versionKey = version;
+  request.trustedKeysFile = trust;
   request.stop = &g_stop;
   SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
   InstallProgressLine line;
   const VexoHost::FreshInstallResult result =
       VexoHost::InstallFreshGame(request, [&](const VexoHost::FreshInstallProgress& progress) { line.Show(progress); });
   line.End();
+  if (!result.signatureChecked && result.outcome == VexoHost::FreshInstallOutcome::kInstalled)
+    PrintTerminal(stdout, L"install: warning: no trusted key is configured (--trust); the version list was not "
+                          L"checked for the publisher's signature\n");
   if (result.outcome != VexoHost::FreshInstallOutcome::kIsThatGame) return Report(result, request.gameDir);
   if (!version.empty() && _wcsicmp(version.c_str(), result.newestKey.c_str()) != 0) {
     PrintTerminal(stderr, L"install: refused: %ls holds version %ls of this game; an update goes to the newest "
@@ -137,10 +141,11 @@ int RunInstall(const HostArgs& args) {
 }
 
 const HostCommand g_install(kName,
-                            L"install --server URL --game DIR [--version V]\n"
+                            L"install --server URL --game DIR [--version V] [--trust KEYS]\n"
                             L"      installs version V (default: the newest) from the version server at URL\n"
                             L"      (http://host:port) into the empty or missing folder DIR; a folder holding that\n"
-                            L"      game already is updated instead",
+                            L"      game already is updated instead; KEYS (trustedkeys.txt lines): the list must be\n"
+                            L"      signed by one of them, and the game keeps them for its updates",
                             &RunInstall);
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include "HttpClient.h"
 #include "InstalledVersion.h"
+#include "ManifestTrust.h"
 #include "ServerFolder.h"
 #include "Staging.h"
 #include "VersionServers.h"
 #include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
 #include "util/ScopedHandle.h"
+#include "util/WholeFile.h"
 
 namespace VexoHost {
 namespace {
@@ -37,29 +39,69 @@ bool IsRetryable(DWORD error) {
   return true;
 }
 
-bool FetchManifest(const FreshInstallRequest& request, VersionServers& servers, Manifest& manifest,
-                   std::wstring& error) {
+// A small file from the servers, tried again on faults (the next server after
+// one failing on its side); false with the reason.
+bool FetchSmall(const FreshInstallRequest& request, VersionServers& servers, const std::wstring& suffix,
+                size_t maxBytes, std::string& body, VexoHttp::DownloadResult& result, std::wstring& error) {
   std::wstring url;
-  std::string body;
-  VexoHttp::DownloadResult result;
   for (DWORD attempt = 0; attempt <= kRetries; ++attempt) {
     if (attempt != 0) Sleep(kFirstPauseMs << (attempt - 1));
-    url = servers.ManifestUrl();
-    result = VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), kMaxManifestBytes, &body, request.stop);
+    url = servers.ManifestUrl() + suffix;
+    result = VexoHttp::FetchToMemory(url, VexoHttp::DownloadLimits(), maxBytes, &body, request.stop);
     if (result.error == VexoHttp::kHttpOk || !IsRetryable(result.error) || Stopped(request)) break;
     if (VersionServers::IsServerFault(result.error)) servers.Next();
   }
-  if (result.error != VexoHttp::kHttpOk) {
-    error = url + L" cannot be downloaded: " + VexoHttp::DescribeError(result.error) + L" (" +
-            std::to_wstring(result.error) + L")";
+  if (result.error == VexoHttp::kHttpOk) return true;
+  error = url + L" cannot be downloaded: " + VexoHttp::DescribeError(result.error) + L" (" +
+          std::to_wstring(result.error) + L")";
+  return false;
+}
+
+// The version list, accepted as the version updater accepts it: with trusted
+// keys, signed by one of them, not older than the last accepted, not expired.
+bool FetchManifest(const FreshInstallRequest& request, VersionServers& servers, const TrustSettings& trust,
+                   Manifest& manifest, FreshInstallResult& result) {
+  std::string body, signature;
+  VexoHttp::DownloadResult fetched;
+  if (!FetchSmall(request, servers, std::wstring(), kMaxManifestBytes, body, fetched, result.error)) return false;
+  // The signature from the server that sent the list; none there is refused below.
+  if (trust.configured &&
+      !FetchSmall(request, servers, L".sig", kMaxSignatureFileBytes, signature, fetched, result.error) &&
+      fetched.error != 404)
     return false;
-  }
   std::wstring reason;
-  if (!ParseManifest(std::vector<BYTE>(body.begin(), body.end()), manifest, reason)) {
-    error = url + L" is refused: " + reason;
-    return false;
+  const ManifestVerdict verdict = AcceptManifest(body, signature, trust, UtcTimeText(), manifest, reason);
+  if (verdict == ManifestVerdict::kAccepted) return true;
+  result.error = servers.ManifestUrl() + L" is refused: " + reason;
+  if (verdict != ManifestVerdict::kMalformed) result.outcome = FreshInstallOutcome::kRefused;
+  return false;
+}
+
+// The trusted keys: the file given (the launcher's), else the game folder's own.
+bool LoadTrust(const FreshInstallRequest& request, TrustSettings& trust, std::string& keysText,
+               FreshInstallResult& result) {
+  std::wstring error;
+  if (request.trustedKeysFile.empty()) {
+    if (LoadTrustSettings(request.gameDir, trust, error)) return true;
+  } else if (Brisa::ReadWholeFile(request.trustedKeysFile, &keysText) && ParseTrustedKeys(keysText, trust.keys, error)) {
+    trust.configured = true;
+    return true;
+  } else if (error.empty()) {
+    error = request.trustedKeysFile + L" cannot be read";
   }
-  return true;
+  result.outcome = FreshInstallOutcome::kRefused;
+  result.error = L"the trusted keys cannot be used: " + error;
+  return false;
+}
+
+// The launcher's keys go with the game, so that its updates are checked too.
+bool KeepTrust(const FreshInstallRequest& request, const std::string& keysText, const Manifest& manifest,
+               FreshInstallResult& result) {
+  if (keysText.empty()) return true;
+  const std::wstring path = Join(Join(request.gameDir, L"config"), kTrustedKeysFileName);
+  if (Brisa::WriteWholeFile(path, keysText) && RecordAcceptedManifest(request.gameDir, manifest)) return true;
+  result.error = path + L" cannot be written (system error " + std::to_wstring(GetLastError()) + L")";
+  return false;
 }
 
 bool FolderIsEmpty(const std::wstring& folder) {
@@ -220,9 +262,13 @@ FreshInstallResult InstallFreshGame(const FreshInstallRequest& request, const Fr
     result.error = L"\"" + request.servers + L"\" names no version server";
     return result;
   }
+  TrustSettings trust;
+  std::string keysText;
+  if (!LoadTrust(request, trust, keysText, result)) return result;
+  result.signatureChecked = trust.configured;
   Manifest manifest;
-  if (!FetchManifest(request, servers, manifest, result.error)) {
-    result.outcome = Stopped(request) ? FreshInstallOutcome::kStopped : FreshInstallOutcome::kFailed;
+  if (!FetchManifest(request, servers, trust, manifest, result)) {
+    if (Stopped(request)) result.outcome = FreshInstallOutcome::kStopped;
     return result;
   }
   result.product = manifest.product;
@@ -241,7 +287,8 @@ FreshInstallResult InstallFreshGame(const FreshInstallRequest& request, const Fr
     result.error = request.gameDir + L": the staging folder cannot be made";
     return result;
   }
-  if (!StageFiles(request, servers, files, observer, result) || !PlaceFiles(request, files, result)) {
+  if (!KeepTrust(request, keysText, manifest, result) || !StageFiles(request, servers, files, observer, result) ||
+      !PlaceFiles(request, files, result)) {
     if (Stopped(request)) result.outcome = FreshInstallOutcome::kStopped;
     return result;
   }

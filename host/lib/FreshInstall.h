@@ -7,7 +7,9 @@
 // mmog_data.xml name the version. A run that fails or is stopped leaves no
 // installed version behind; the staging folder it leaves is the sign of an
 // unfinished install, which the next run goes on with, downloading only what
-// is not there yet.
+// is not there yet. With trusted keys the version list is accepted only as the
+// version updater accepts it (ManifestTrust.h), and every file is checked by
+// its SHA-256 too.
 #include <windows.h>
 
 #include <atomic>
@@ -20,6 +22,10 @@ struct FreshInstallRequest {
   std::wstring servers;  // "http://host:port", then its mirrors after commas (VersionServers)
   std::wstring gameDir;       // full path; made when missing
   std::wstring versionKey;    // "": the newest
+  // The launcher's trusted keys (trustedkeys.txt lines): the version list must
+  // be signed by one of them, and they are kept in <game>\config for its
+  // updates. "": the game folder's own keys, if any.
+  std::wstring trustedKeysFile;
   const std::atomic<bool>* stop = nullptr;
 };
 
@@ -48,6 +54,7 @@ struct FreshInstallResult {
   unsigned long long bytes = 0;
   unsigned long long downloadedBytes = 0;  // in this run
   size_t alreadyStaged = 0;                // files an earlier run had downloaded
+  bool signatureChecked = false;           // trusted keys were configured
   std::wstring mirrorNote;                 // " from the mirror <origin>" when a mirror served the last file
 };
 

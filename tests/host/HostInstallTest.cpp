@@ -94,6 +94,28 @@ TEST_F(HostInstall, MirrorsAfterACommaServeWhatTheServerCannot) {
   ExpectGameIs(L"b2", {L"game.exe", L"data\\ui pack.dat", L"data\\new.txt"});
 }
 
+TEST_F(HostInstall, WithTrustedKeysOnlyTheSignedListInstallsAndTheGameKeepsTheKeys) {
+  const std::wstring key = folder.Child(L"publisher.key");
+  ASSERT_EQ(0u, RunHost(L"keygen --out \"" + key + L"\"").exitCode);
+  ASSERT_EQ(0u, RunHost(L"sign \"" + www + L"\" --key \"" + key + L"\"").exitCode);
+  const std::wstring trust = L" --trust \"" + key + L".pub\"";
+
+  // A list changed after it was signed is refused before anything is written.
+  const std::string signedList = ReadFileBytes(www + L"\\manifest.xml");
+  ASSERT_TRUE(WriteFileBytes(www + L"\\manifest.xml", signedList + " "));
+  ChildResult run = Install(trust);
+  EXPECT_EQ(1u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("install: refused:")) << run.output;
+  EXPECT_FALSE(FileExistsAt(game));
+
+  ASSERT_TRUE(WriteFileBytes(www + L"\\manifest.xml", signedList));
+  run = Install(trust);
+  ASSERT_EQ(0u, run.exitCode) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("warning")) << run.output;
+  ExpectGameIs(L"b2", {L"game.exe", L"data\\ui pack.dat", L"data\\new.txt"});
+  EXPECT_EQ(ReadFileBytes(key + L".pub"), ReadFileBytes(game + L"\\config\\trustedkeys.txt"));
+}
+
 TEST_F(HostInstall, TheSameGameIsUpdatedAndAnyOtherFolderRefused) {
   ASSERT_EQ(0u, Install(L" --version 1.0").exitCode);
   ChildResult run = Install();

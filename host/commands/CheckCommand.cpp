@@ -4,12 +4,16 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include "CheckSession.h"
 #include "Command.h"
 #include "FixerResults.h"
 #include "HostOptions.h"
 #include "InterruptedInstall.h"
+#include "VersionServers.h"
 
 namespace {
 
@@ -26,6 +30,76 @@ void PrintBroken(const FixerReport& report) {
 void PrintDetails(const std::wstring& message, const std::wstring& file) {
   if (!message.empty()) fwprintf(stdout, L"  details: %ls\n", message.c_str());
   if (!file.empty()) fwprintf(stdout, L"  file: %ls\n", file.c_str());
+}
+
+// "a,b,c" as its parts; an empty part is kept (and refused by the caller).
+std::vector<std::wstring> SplitCommas(const std::wstring& text) {
+  std::vector<std::wstring> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(L',', start);
+    parts.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    if (comma == std::wstring::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+// A failed download that another server may not share: the details of
+// ERROR_DOWNLOAD_FILE_FAILED start with the download's error code; a wrong
+// digest (ERROR_FILE_HASH_NOT_MATCHED) is tried on the next server too, and
+// checked again there.
+bool NextServerMayHelp(int result, const std::wstring& message) {
+  if (result == 51) return true;
+  if (result != 48) return false;
+  return VexoManifest::VersionServers::IsServerFault(static_cast<DWORD>(wcstoul(message.c_str(), nullptr, 10)));
+}
+
+enum class RunEnd { kDone, kNextServer };
+
+// One check (and fix) against one server; `exitCode` is the command's when done.
+RunEnd CheckOnce(const CoreModule& module, const CheckRequest& request, bool fix, bool lastServer, int& exitCode) {
+  exitCode = 1;
+  FixerSession session(module, true);
+  if (session.fixer() == nullptr) {
+    fwprintf(stderr, L"check: the module has no game file fixer\n");
+    return RunEnd::kDone;
+  }
+  // The fixer leaves its temporary folder after a check; a run that ends
+  // without a fix removes it again unless it was there before.
+  const TemporaryFolderKeeper tempFolder(request.gameFolder);
+  if (!session.Check(request)) {
+    fwprintf(stderr, L"\ncheck: no answer from the fixer within a minute\n");
+    return RunEnd::kDone;
+  }
+  const FixerReport& report = session.report();
+  if (report.checkResult != 0) {
+    fwprintf(stdout, L"check: failed: %ls\n", FixerResultInWords(report.checkResult).c_str());
+    PrintDetails(report.checkMessage, report.checkCurrentFile);
+    return !lastServer && NextServerMayHelp(report.checkResult, report.checkMessage) ? RunEnd::kNextServer
+                                                                                     : RunEnd::kDone;
+  }
+  fwprintf(stdout, L"check: %ls, %d broken file(s)\n", report.brokenCount == 0 ? L"the game is intact" : L"done",
+           report.brokenCount);
+  PrintBroken(report);
+  exitCode = report.brokenCount == 0 ? 0 : 1;
+  if (report.brokenCount == 0) return RunEnd::kDone;
+  if (!fix) {
+    fwprintf(stdout, L"check: run again with --fix to repair them\n");
+    return RunEnd::kDone;
+  }
+  if (!session.Fix()) {
+    fwprintf(stderr, L"\nfix: no answer from the fixer within two minutes\n");
+    return RunEnd::kDone;
+  }
+  if (report.fixResult != 0) {
+    fwprintf(stdout, L"fix: failed: %ls\n", FixerResultInWords(report.fixResult).c_str());
+    PrintDetails(report.fixMessage, report.fixCurrentFile);
+    return !lastServer && NextServerMayHelp(report.fixResult, report.fixMessage) ? RunEnd::kNextServer
+                                                                                 : RunEnd::kDone;
+  }
+  fwprintf(stdout, L"fix: %d file(s) repaired (%ls)\n", report.brokenCount, report.fixMessage.c_str());
+  exitCode = 0;
+  return RunEnd::kDone;
 }
 
 int RunCheck(const HostArgs& args) {
@@ -45,6 +119,11 @@ int RunCheck(const HostArgs& args) {
     return UsageError(kName, L"--game, --list, --md5 and --base are required");
   if (!IsMd5Hex(request.listMd5))
     return UsageError(kName, L"--md5 \"%ls\" is not an MD5 digest (32 hexadecimal digits)", request.listMd5.c_str());
+  // Mirrors: the n-th list address goes with the n-th base address.
+  const std::vector<std::wstring> lists = SplitCommas(request.listUrl), bases = SplitCommas(request.baseUrl);
+  if (lists.size() != bases.size())
+    return UsageError(kName, L"--list and --base name %u and %u server(s): one base for each list",
+                      static_cast<unsigned>(lists.size()), static_cast<unsigned>(bases.size()));
   // The fixer would create a missing folder and report every file broken.
   if (!FolderExists(request.gameFolder))
     return UsageError(kName, L"the game folder \"%ls\" does not exist", request.gameFolder.c_str());
@@ -62,48 +141,20 @@ int RunCheck(const HostArgs& args) {
     fwprintf(stderr, L"check: cannot load VexoCore.dll (error %lu)\n", module.error());
     return 1;
   }
-  FixerSession session(module, true);
-  if (session.fixer() == nullptr) {
-    fwprintf(stderr, L"check: the module has no game file fixer\n");
-    return 1;
+  int exitCode = 1;
+  for (size_t server = 0; server < lists.size(); ++server) {
+    request.listUrl = lists[server];
+    request.baseUrl = bases[server];
+    if (server != 0) fwprintf(stdout, L"check: going on from the mirror %ls\n", bases[server].c_str());
+    if (CheckOnce(module, request, fix, server + 1 == lists.size(), exitCode) == RunEnd::kDone) break;
   }
-  // The fixer leaves its temporary folder after a check; a run that ends
-  // without a fix removes it again unless it was there before.
-  const TemporaryFolderKeeper tempFolder(request.gameFolder);
-  if (!session.Check(request)) {
-    fwprintf(stderr, L"\ncheck: no answer from the fixer within a minute\n");
-    return 1;
-  }
-  const FixerReport& report = session.report();
-  if (report.checkResult != 0) {
-    fwprintf(stdout, L"check: failed: %ls\n", FixerResultInWords(report.checkResult).c_str());
-    PrintDetails(report.checkMessage, report.checkCurrentFile);
-    return 1;
-  }
-  fwprintf(stdout, L"check: %ls, %d broken file(s)\n", report.brokenCount == 0 ? L"the game is intact" : L"done",
-           report.brokenCount);
-  PrintBroken(report);
-  if (report.brokenCount == 0) return 0;
-  if (!fix) {
-    fwprintf(stdout, L"check: run again with --fix to repair them\n");
-    return 1;
-  }
-  if (!session.Fix()) {
-    fwprintf(stderr, L"\nfix: no answer from the fixer within two minutes\n");
-    return 1;
-  }
-  if (report.fixResult != 0) {
-    fwprintf(stdout, L"fix: failed: %ls\n", FixerResultInWords(report.fixResult).c_str());
-    PrintDetails(report.fixMessage, report.fixCurrentFile);
-    return 1;
-  }
-  fwprintf(stdout, L"fix: %d file(s) repaired (%ls)\n", report.brokenCount, report.fixMessage.c_str());
-  return 0;
+  return exitCode;
 }
 
 const HostCommand g_check(kName,
-                          L"check --game DIR --list URL --md5 HEX --base URL [--full] [--quoted] [--fix]\n"
-                          L"      checks a game's files against a check list; --fix repairs the broken ones",
+                          L"check --game DIR --list URL[,URL...] --md5 HEX --base URL[,URL...] [--full] [--quoted] [--fix]\n"
+                          L"      checks a game's files against a check list; --fix repairs the broken ones; more\n"
+                          L"      lists and bases are mirrors, taken in turn when a server fails",
                           &RunCheck);
 
 }  // namespace

@@ -73,6 +73,34 @@ TEST_F(HostPublish, TheFixerRepairsAGameFromThePublishedCheckLists) {
   }
 }
 
+TEST_F(HostPublish, TheFixerGoesOnFromAMirrorWhenTheServerFails) {
+  ASSERT_EQ(0u, Publish(L"b1", L"1.0").exitCode);
+  ASSERT_EQ(0u, Publish(L"b2", L"1.1").exitCode);
+  ASSERT_TRUE(server.Start());
+  VexoHttp::HttpServer mirror{www};
+  ASSERT_TRUE(mirror.Start());
+  VexoHttp::Fault busy;
+  busy.status = 503;
+  server.SetFault("/check/1.1/Game/data/ui+pack.dat", busy);
+  ASSERT_TRUE(WriteFileBytes(game + L"\\game.exe", "game 2"));
+  const std::string md5 = ReadFileBytes(www + L"\\check\\1.1\\game.lst.md5");
+  const ChildResult run =
+      RunHost(L"check --game \"" + game + L"\" --list " + server.Url("/check/1.1/game.lst") + L"," +
+              mirror.Url("/check/1.1/game.lst") + L" --md5 " + std::wstring(md5.begin(), md5.end()) + L" --base " +
+              server.Url("/check/1.1") + L"," + mirror.Url("/check/1.1") + L" --fix");
+  EXPECT_EQ(0u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("check: going on from the mirror " + ToUtf8(mirror.Url("/check/1.1"))))
+      << run.output;
+  EXPECT_EQ(std::string(50000, 'u'), ReadFileBytes(game + L"\\data\\ui pack.dat"));
+  EXPECT_EQ("new", ReadFileBytes(game + L"\\data\\new.txt"));
+  EXPECT_EQ(1, mirror.RequestCount("/check/1.1/Game/data/ui+pack.dat"));
+  // One list address for two bases is refused.
+  EXPECT_EQ(2u, RunHost(L"check --game \"" + game + L"\" --list " + server.Url("/check/1.1/game.lst") + L" --md5 " +
+                        std::wstring(md5.begin(), md5.end()) + L" --base " + server.Url("/check/1.1") + L"," +
+                        mirror.Url("/check/1.1"))
+                    .exitCode);
+}
+
 TEST_F(HostPublish, ABadCommandLineOrBuildIsRefused) {
   EXPECT_EQ(2u, RunHost(L"publish --build \"" + folder.Child(L"b1") + L"\" --into \"" + www + L"\"").exitCode);
   EXPECT_EQ(2u, RunHost(L"publish --check \"" + www + L"\" --version 1.0").exitCode);

@@ -1,10 +1,11 @@
 // The background-downloader flow (BkgDownloaderFlow.h) and the update's
-// steps around it: the task record hand-over before it, and what follows
-// once the background downloader is out of the way.
+// steps around it: the freshness check and the task record hand-over before
+// it, and what follows once the background downloader is out of the way.
 #include "update/BkgDownloaderFlow.h"
 
 #include "update/BkgDownloaderControl.h"
 #include "update/Update.h"
+#include "util/FixedBuffer.h"
 #include "vexo/ILaunchSettings.h"
 
 namespace Brisa {
@@ -79,6 +80,24 @@ void CUpdate::OnStopPreDLBrisaDLSuccess() {
   if (!ResolvePath(L"config\\LoginP.dat", loginFile, 520, m_szGameDir)) return;
   const bool askBackup = settings != nullptr && settings->NeedAskBackup();
   WritePrivateProfileStringW(L"gamebackup", L"askbackup", askBackup ? L"1" : L"0", loginFile);
+}
+
+// The freshness check (FreshUI.h) before the task record goes on.
+int CUpdate::NotifyFreshUiProxy() { return m_freshUiProxy ? m_freshUiProxy->Command11() : 0; }
+
+void CUpdate::StartFreshCheck(const wchar_t* gameDirectory, const wchar_t* configText, FreshUIListener* listener) {
+  // The two configuration texts travel as one record: the list's address
+  // (configText, the first) and its digest.
+  FreshListTexts texts = {};
+  CopyCut(texts.szListUrl, configText);
+  CopyCut(texts.szListMd5, m_szConfigText12);
+  m_freshUI.StartFreshCheck(gameDirectory, &texts, listener);
+}
+
+void CUpdate::OnFreshUIDone(BOOL success) {
+  // A check that ends after the component was released has nothing to go on with.
+  if (!m_bAlive) return;
+  OnTaskRecordReady(m_pTaskRecord.get());
 }
 
 }  // namespace Brisa

@@ -6,7 +6,6 @@
 #include "framework/Log.h"
 #include "gamefixer/ParseList.h"
 #include "interfaces/IMD5Hash.h"
-#include "update/Update.h"
 #include "util/FixedBuffer.h"
 #include "util/LinkSafety.h"
 #include "util/PathFunctions.h"
@@ -309,27 +308,5 @@ void FreshUI::PopFrontTask() {
 }
 
 std::wstring FreshUI::NewFolder() const { return JoinPath(m_szBaseDir, kNewFolder, L'\\'); }
-
-}  // namespace Brisa
-
-// The update component's side of the check.
-namespace Brisa {
-
-int CUpdate::NotifyFreshUiProxy() { return m_freshUiProxy ? m_freshUiProxy->Command11() : 0; }
-
-void CUpdate::StartFreshCheck(const wchar_t* gameDirectory, const wchar_t* configText, FreshUIListener* listener) {
-  // The two configuration texts travel as one record: the list's address
-  // (configText, the first) and its digest.
-  FreshListTexts texts = {};
-  CopyCut(texts.szListUrl, configText);
-  CopyCut(texts.szListMd5, m_szConfigText12);
-  m_freshUI.StartFreshCheck(gameDirectory, &texts, listener);
-}
-
-void CUpdate::OnFreshUIDone(BOOL success) {
-  // A check that ends after the component was released has nothing to go on with.
-  if (!m_bAlive) return;
-  OnTaskRecordReady(m_pTaskRecord.get());
-}
 
 }  // namespace Brisa

@@ -11,8 +11,15 @@
 // updater are read only within their fields, and copied into the component's
 // buffers only when they fit.
 //
-// The class is implemented in several files, one per responsibility; each
-// block below names its file.
+// The flows are objects of their own, each with its state and a small
+// observer interface back to this orchestrator (a nested ...Link member):
+// progress (UpdateProgress.h), failure report (FailureReport.h), repair
+// (RepairFlow.h), client update (ClientUpdate.h), background-downloader
+// control (BkgDownloaderFlow.h) and UI freshness (FreshUI.h). The clock, the
+// process list and the programs started are asked of one UpdateEnvironment
+// (the real one in production, a scripted one in tests). The orchestrator keeps the component's slots and
+// forwards; it is implemented in several files, one per responsibility, and
+// each block below names its file.
 #include <windows.h>
 
 #include <memory>
@@ -159,7 +166,7 @@ class CUpdate
   // Ends the progress interval and the wait notice; nothing when not running.
   void StopProgressInterval();
 
-  // ---- Failure handling (UpdateFailure.cpp) ----
+  // ---- Failure handling (UpdateFailure.cpp; the report is FailureReport.h's) ----
   void OnUpdateFail(const UpdateResultBlock* block, DWORD errorCode, const wchar_t* file) override;  // sink slot 2
   BOOL NeedLaunchRepairWhenUpdateFail(DWORD errorCode);
   void DiagnoseUpdateFail();
@@ -181,13 +188,13 @@ class CUpdate
   int CheckAndUpdateClient(const wchar_t* commandLine) override;  // 18
   void GetGameProcessInfo(DWORD* processId, DWORD* process, DWORD* startEvent) override;  // 35
 
-  // ---- After the background downloader (BkgDownloaderControl.cpp) ----
+  // ---- Around the background downloader (BkgDownloaderControl.cpp) ----
   // The background downloader is out of the way: the update goes on (or the
   // client check runs first), and LoginP.dat records whether to ask about a
   // game backup.
   void OnStopPreDLBrisaDLSuccess();
 
-  // ---- UI freshness check (FreshUI.cpp) ----
+  // ---- UI freshness check (FreshUI.h; the component's side in BkgDownloaderControl.cpp) ----
   int NotifyFreshUiProxy() override;  // 34
   void OnFreshUIDone(BOOL success) override;
   // Starts the freshness check of the game directory against the list named
@@ -344,7 +351,7 @@ class CUpdate
   // A client update that did not hand over, reported as a failure (UpdateFailure.cpp).
   void ReportClientUpdateFailure(DWORD code, const wchar_t* file);
 
-  // ---- UI freshness check (FreshUI.cpp) ----
+  // ---- UI freshness check (FreshUI.h) ----
   FreshUI m_freshUI;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "util/FixedBuffer.h"
+
 namespace Brisa {
 namespace {
 
@@ -26,7 +28,7 @@ BOOL WndMsgReceiver::CreateMessageWindow(const wchar_t* name) {
   if (m_bCreated) return m_bCreated;
   wchar_t windowName[kWindowNameChars + 1] = {};
   if (name != nullptr) {
-    wcsncpy(windowName, name, kWindowNameChars);
+    CopyCut(windowName, name);  // at most kWindowNameChars characters
   } else {
     _snwprintf(windowName, kWindowNameChars, L"VEXO_CORE_WND_%u",
                static_cast<unsigned>(reinterpret_cast<UINT_PTR>(this)));

@@ -5,6 +5,7 @@
 
 #include "framework/BrisaPtr.h"
 #include "interfaces/IBrisaComponentFactory.h"
+#include "util/FixedBuffer.h"
 
 namespace Brisa {
 namespace {
@@ -107,8 +108,7 @@ BOOL IsModuleSafe() { return g_safe; }
 void CopyDllRegistryPath(wchar_t* out, size_t capacity) {
   if (out == nullptr || capacity == 0) return;
   ModuleLockGuard lock;
-  wcsncpy(out, g_dllRegistryPath, capacity - 1);
-  out[capacity - 1] = L'\0';
+  CopyCut(out, capacity, g_dllRegistryPath);
 }
 
 }  // namespace Brisa
@@ -146,11 +146,8 @@ DWORD VEXO_EXPORT_CALL GetComponentIDs(DWORD* ids, DWORD capacity) {
 
 int VEXO_EXPORT_CALL SetDLLRegistry(const wchar_t* path) {
   ModuleLockGuard lock;
-  if (path == nullptr || wcslen(path) >= kPathChars) {
-    g_dllRegistryPath[0] = L'\0';
-    return 0;
-  }
-  wcscpy(g_dllRegistryPath, path);
+  // A path that does not fit (or none) leaves no path: a cut one would name another file.
+  CopyIfFitsElseEmpty(g_dllRegistryPath, path);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "util/CommandLineBuilder.h"
+#include "util/FixedBuffer.h"
 #include "util/ProcessLaunch.h"
 #include "util/ScopedHandle.h"
 
@@ -38,8 +39,7 @@ void RepairMutexName(const wchar_t* executableFolder, wchar_t* name, size_t capa
   for (wchar_t& c : text)
     if (c == L'\\' || c == L'/') c = L'$';
   text += L"$repair";
-  if (text.size() >= kPathChars || text.size() >= capacity) return;
-  wcscpy(name, text.c_str());
+  if (text.size() >= kPathChars || !CopyIfFitsElseUntouched(name, capacity, text)) return;
   detail::ToLowerAscii(name);
 }
 

@@ -60,9 +60,8 @@ BOOL CUpdate::Init(IModuleHost* host) {
 BOOL CUpdate::InitWithGame(IModuleHost* host, const wchar_t* gameDirectory, DWORD gameIdLow, DWORD gameIdHigh) {
   if (gameDirectory != nullptr && gameDirectory[0] != L'\0') {
     // A directory cut to fit would name another folder: one that does not fit is refused.
-    if (wcsnlen(gameDirectory, _countof(m_szGameDir)) < _countof(m_szGameDir))
-      wcscpy(m_szGameDir, gameDirectory);
-    else
+    if (!CopyIfFitsElseUntouched(m_szGameDir, _countof(m_szGameDir), gameDirectory,
+                                 wcsnlen(gameDirectory, _countof(m_szGameDir))))
       LogError(L"[Update][CUpdate::InitWithGame]game directory longer than %u characters, kept %s",
                static_cast<unsigned>(_countof(m_szGameDir) - 1), m_szGameDir);
   }

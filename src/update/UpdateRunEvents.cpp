@@ -12,8 +12,9 @@
 #include <new>
 #include <string>
 
-#include "update/Update.h"
 #include "update/config/SettingsSources.h"
+#include "update/Update.h"
+#include "util/FixedBuffer.h"
 
 namespace Brisa {
 
@@ -38,9 +39,10 @@ bool ExtractTagged(const wchar_t* text, const wchar_t* tag, const wchar_t* end, 
   return true;
 }
 
-// Copies text into a fixed field when it is shorter than the field.
+// Copies text into a fixed field when it is shorter than the field (read
+// only within the field's length: the updater's text may run on).
 void CopyWhenShorter(const wchar_t* text, wchar_t* field, size_t capacity) {
-  if (text != nullptr && wcsnlen(text, capacity) < capacity) wcscpy(field, text);
+  if (text != nullptr) CopyIfFitsElseUntouched(field, capacity, text, wcsnlen(text, capacity));
 }
 
 }  // namespace
@@ -181,7 +183,7 @@ void CUpdate::OnNotifyText(const wchar_t* text, DWORD a, DWORD b, DWORD c, DWORD
   if (ExtractTagged(text, L"O:", L"|:", objectText, kObjectTextChars)) {
     std::unique_ptr<VersionProgressRecord> progress(new (std::nothrow) VersionProgressRecord());
     if (progress != nullptr) {
-      wcscpy(progress->szObjectText, objectText);
+      CopyCut(progress->szObjectText, objectText);  // the same 260 characters
       progress->dwNoticeValue1 = c;
       progress->dwNoticeValue2 = d;
       m_pListener->OnProgress(progress.get());

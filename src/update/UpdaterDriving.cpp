@@ -6,8 +6,9 @@
 #include <cwchar>
 #include <string>
 
-#include "vexo/ComponentIds.h"
 #include "update/Update.h"
+#include "util/FixedBuffer.h"
+#include "vexo/ComponentIds.h"
 
 namespace Brisa {
 
@@ -250,8 +251,7 @@ BOOL CUpdate::TakePendingText(wchar_t* out, DWORD capacity) {
   if (out == nullptr || capacity == 0) return FALSE;
   out[0] = L'\0';
   // A text that does not fit the caller's buffer stays pending.
-  if (m_strPendingText.empty() || m_strPendingText.size() >= capacity) return FALSE;
-  wmemcpy(out, m_strPendingText.c_str(), m_strPendingText.size() + 1);
+  if (m_strPendingText.empty() || !CopyIfFitsElseUntouched(out, capacity, m_strPendingText)) return FALSE;
   m_strPendingText.clear();
   return TRUE;
 }

@@ -69,9 +69,7 @@ BOOL ConfigReaderBase::CopyValue(const wchar_t* file, const wchar_t* path, const
                                  size_t capacity) {
   if (m_pXMLConfig == nullptr || output == nullptr) return FALSE;
   const wchar_t* value = m_pXMLConfig->GetString(file, path, defaultText);
-  if (value == nullptr || wcslen(value) >= capacity) return FALSE;
-  wcscpy(output, value);
-  return TRUE;
+  return value != nullptr && CopyIfFitsElseUntouched(output, capacity, value) ? TRUE : FALSE;
 }
 
 // ---- CCommonConfig::CAssist ----
@@ -100,12 +98,11 @@ BOOL CCommonConfig::CAssist::GetDownloadServerHost(DownloadServer server, wchar_
     LogTrace(L"CCommonConfig::GetDownloadServerHost, Key=%s is not configured", kDownloadServerKeys[index]);
     return FALSE;
   }
-  if (wcslen(value) >= capacity) {
+  if (!CopyIfFitsElseUntouched(output, capacity, value)) {
     LogError(L"CCommonConfig::GetDownloadServerHost, Key=%s is longer than %d characters and is not used",
              kDownloadServerKeys[index], static_cast<int>(capacity) - 1);
     return FALSE;
   }
-  wcscpy(output, value);
   return TRUE;
 }
 

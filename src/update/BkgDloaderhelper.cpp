@@ -133,9 +133,11 @@ BOOL CloseBkgDownloader(const wchar_t* directory) {
   return answer;
 }
 
+// The process helpers' functions (util/ProcessHelp.h) are called directly:
+// this file implements a helper in their namespace, with no mix-in of its own.
 BOOL IsProcessRunningByPath(const wchar_t* path) {
-  if (ProcessHelp<BkgDloaderLog>::CheckProcessIsRuningByName_AddShell(path)) return TRUE;
-  ScopedHandle process(ProcessHelp<BkgDloaderLog>::FindProcessByPath(path));
+  if (CheckProcessIsRuningByName_AddShell(path)) return TRUE;
+  ScopedHandle process(FindProcessByPath(path));
   return process.valid() ? TRUE : FALSE;
 }
 

@@ -14,10 +14,16 @@ namespace {
 constexpr DWORD kMaxVersionFileBytes = 1024 * 1024;
 constexpr size_t kMaxVersionChars = 255;
 
+constexpr int kReplaceAttempts = 10;
+constexpr DWORD kReplaceRetryMs = 20;
+
 bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& bytes, DWORD& error) {
   bytes.clear();
-  Brisa::ScopedHandle file(
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  // FILE_SHARE_DELETE lets an install move the new file over this one while
+  // it is read, where the system allows that.
+  Brisa::ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
   if (!file.valid()) {
     error = GetLastError();
     return false;
@@ -149,7 +155,16 @@ bool WriteInstalledVersion(const std::wstring& gameDir, const std::wstring& vers
       return false;
     }
   }
-  if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // A reader of the installed version (the launcher's window, the background
+  // downloader) may hold the file so that it cannot be replaced; it holds it
+  // for a moment only, so a few short tries before giving up.
+  bool moved = false;
+  for (int attempt = 0; attempt < kReplaceAttempts && !moved; ++attempt) {
+    moved = MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!moved && GetLastError() != ERROR_SHARING_VIOLATION && GetLastError() != ERROR_ACCESS_DENIED) break;
+    if (!moved) Sleep(kReplaceRetryMs);
+  }
+  if (!moved) {
     const DWORD failure = GetLastError();
     DeleteFileW(fresh.c_str());
     error = path + L" cannot be replaced (error " + std::to_wstring(failure) + L")";

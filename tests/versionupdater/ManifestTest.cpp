@@ -3,7 +3,9 @@
 // installed version file, and the published sample set.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "InstalledVersion.h"
@@ -242,6 +244,32 @@ TEST(InstalledVersion, AFileThatCannotBeReplacedKeepsItsContent) {
   }
   EXPECT_EQ(before, ReadFileBytes(game / L"mmog_data.xml"));
   EXPECT_FALSE(FileExistsAt(game / L"mmog_data.xml.new"));
+}
+
+// The launcher's window and the background downloader read the version file
+// while an install writes it. A file that is open cannot be replaced, so the
+// writer tries again for a moment: a reader polling it (as a window does, a
+// read every few milliseconds) never makes the write fail.
+TEST(InstalledVersion, ReadersBesideTheWriterNeverMakeItFail) {
+  TempDirectory game;
+  std::wstring error;
+  ASSERT_TRUE(WriteInstalledVersion(game.path(), L"1.0", error));
+  std::atomic<bool> writing{true};
+  std::atomic<int> unreadable{0};
+  std::thread reader([&] {
+    while (writing.load()) {
+      std::wstring version, why;
+      if (!ReadInstalledVersion(game.path(), version, why)) unreadable.fetch_add(1);
+      Sleep(2);
+    }
+  });
+  int failures = 0;
+  for (int i = 0; i < 150; ++i)
+    if (!WriteInstalledVersion(game.path(), L"1." + std::to_wstring(i), error)) ++failures;
+  writing.store(false);
+  reader.join();
+  EXPECT_EQ(0, failures) << ToUtf8(error);
+  EXPECT_EQ(0, unreadable.load()) << "the file is replaced whole, never missing";
 }
 
 TEST(Publish, TheSampleSetDescribesTheFilesItServes) {

@@ -38,6 +38,9 @@ test: quiet-build
 
 demo: quiet-build
 	@$(WINE_RUN) $(BUILD)/bin/launcher-host.exe demo
+	@echo 'demo: the launcher window a player sees is launcher.exe; it needs an X display (a desktop, or Xvfb):'
+	@echo '      launcher-host sample try; launcher-host serve try/versions --port 8643 &;'
+	@echo '      scripts/launcher-window.sh --settings try/launcher.ini   (README: "The launcher window")'
 
 bench: build
 	@bash bench/run.sh $(BUILD)

@@ -15,32 +15,12 @@
 #include "HttpServer.h"
 #include "InstalledVersion.h"
 #include "LauncherInstall.h"
+#include "LauncherSample.h"
 #include "LauncherWait.h"
-#include "Publish.h"
 
 namespace {
 
 constexpr DWORD kRunTimeoutMs = 60000;
-
-// Version 1.0 (installed) and 2.0 (two launcher files) in serverRoot.
-bool PublishLauncherVersions(const std::wstring& serverRoot, std::wstring& error) {
-  VexoManifest::Manifest manifest;
-  manifest.product = L"Vexo Launcher";
-  VexoManifest::Version installed;
-  installed.key = L"1.0";
-  installed.label = L"Launcher 1.0";
-  VexoManifest::Version next;
-  next.key = L"2.0";
-  next.label = L"Launcher 2.0";
-  if (!VexoManifest::WriteFileAt(serverRoot + L"\\2.0", L"launcher-version.txt", "2.0", error) ||
-      !VexoManifest::WriteFileAt(serverRoot + L"\\2.0", L"ui\\launcher theme.dat", std::string(4096, 't'), error) ||
-      !VexoManifest::ScanVersionFolder(serverRoot, next, error))
-    return false;
-  next.launcherFiles = std::move(next.files);
-  next.files.clear();
-  manifest.versions = {installed, next};
-  return VexoManifest::WriteManifestFile(serverRoot, manifest, error);
-}
 
 // The whole line of text that contains needle, without a "[<pid>] " prefix;
 // empty when none does.
@@ -62,7 +42,7 @@ int RunDemo(const HostArgs&) {
       !install.WriteCommonConfig("<client><assistant>VexoAssistant.exe</assistant></client>") ||
       !demo::WriteFileBytes(install.Path(L"launcher-version.txt"), "1.0") ||
       !VexoManifest::WriteInstalledVersion(install.folder(), L"1.0", error) ||
-      !PublishLauncherVersions(serverRoot, error)) {
+      !demo::PublishLauncherSelfUpdate(serverRoot, &error)) {
     fwprintf(stdout, L"demo: cannot set up the launcher installation %ls\n", error.c_str());
     return 1;
   }

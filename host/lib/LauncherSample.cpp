@@ -67,11 +67,31 @@ std::string LauncherSettingsText(const std::wstring& gameFolder, const std::wstr
          "afterplay=minimize\r\n"
          "[server]\r\n"
          "version=" + server + "\r\n"
-         "speedlimit=0\r\n"
-         "[check]\r\n"
-         "list=" + server + "/lists/game.lst\r\n"
-         "md5=" + Narrow(listMd5) + "\r\n"
-         "base=" + server + "/pipe\r\n";
+         "speedlimit=0\r\n" +
+         (listMd5.empty() ? std::string()
+                          : "[check]\r\n"
+                            "list=" + server + "/lists/game.lst\r\n"
+                            "md5=" + Narrow(listMd5) + "\r\n"
+                            "base=" + server + "/pipe\r\n");
+}
+
+bool PublishLauncherSelfUpdate(const std::wstring& serverRoot, std::wstring* error) {
+  VexoManifest::Manifest manifest;
+  manifest.product = L"Vexo Launcher";
+  VexoManifest::Version installed;
+  installed.key = L"1.0";
+  installed.label = L"Launcher 1.0";
+  VexoManifest::Version next;
+  next.key = L"2.0";
+  next.label = L"Launcher 2.0";
+  if (!VexoManifest::WriteFileAt(serverRoot + L"\\2.0", L"launcher-version.txt", "2.0", *error) ||
+      !VexoManifest::WriteFileAt(serverRoot + L"\\2.0", L"ui\\launcher theme.dat", std::string(4096, 't'), *error) ||
+      !VexoManifest::ScanVersionFolder(serverRoot, next, *error))
+    return false;
+  next.launcherFiles = std::move(next.files);
+  next.files.clear();
+  manifest.versions = {installed, next};
+  return VexoManifest::WriteManifestFile(serverRoot, manifest, *error);
 }
 
 bool WriteLauncherSample(const std::wstring& folder, LauncherSampleInfo* info, std::wstring* error) {

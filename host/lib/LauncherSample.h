@@ -7,8 +7,8 @@
 //                                    the newest version, and pipe\Game\... its files
 //   <folder>\versions-broken\...     the same with the failing version 1.3
 //   <folder>\versions-damaged\...    a manifest that cannot be read (a repair code)
-//   <folder>\launcher.ini            settings for update-game with the servers
-//                                    at the ports below
+//   <folder>\launcher.ini            settings for update-game with its server at
+//                                    the port below
 //   <folder>\repair-launcher\...     a launcher installed in its game folder
 //                                    (launcher.exe and everything it runs), whose
 //                                    failed update offers the repair tool
@@ -18,8 +18,8 @@
 
 namespace demo {
 
-// The ports launcher.ini names: serve versions at 8643, versions-broken at
-// 8644 and versions-damaged at 8645 ("launcher-host serve DIR --port N").
+// The ports the sample's settings name (launcher.ini: versions; the
+// repair-launcher's: versions-damaged), for "launcher-host serve DIR --port N".
 constexpr unsigned kSampleVersionsPort = 8643;
 constexpr unsigned kSampleDamagedPort = 8646;
 
@@ -36,8 +36,13 @@ bool WriteNewestCheckList(const std::wstring& versionsFolder, std::wstring* list
 
 // The text of a launcher.ini (LauncherSettings.h) for a game folder (relative
 // to the file or full), a version server address ("http://127.0.0.1:8643")
-// and the check list served there.
+// and the check list served there (none when listMd5 is empty).
 std::string LauncherSettingsText(const std::wstring& gameFolder, const std::wstring& serverAddress,
                                  const std::wstring& listMd5);
+
+// A launcher's version server for its self-update, in serverRoot: version
+// 1.0 (installed) and 2.0, whose files are the launcher's own
+// ("launcher-version.txt" with "2.0" and a theme file).
+bool PublishLauncherSelfUpdate(const std::wstring& serverRoot, std::wstring* error);
 
 }  // namespace demo

@@ -202,8 +202,8 @@ void LauncherWindow::LayoutControls() {
   // The tip with its link and the broken-file list share one place: the
   // state shows one of them.
   const Place places[] = {{kGameNameId, 18, 34},    {kVersionId, 56, 20}, {kStatusId, 88, 38},
-                          {kProgressId, 132, 18},   {kDetailId, 156, 20}, {kTipId, 190, 58},
-                          {kLinkId, 252, 20},       {kBrokenListId, 190, 116}};
+                          {kProgressId, 132, 18},   {kDetailId, 156, 20}, {kTipId, 190, 46},
+                          {kLinkId, 238, 20},       {kBrokenListId, 190, 116}};
   for (const Place& place : places)
     MoveWindow(GetDlgItem(m_window, place.id), Scale(kMargin), Scale(place.top), Scale(width), Scale(place.height),
                FALSE);

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "BkgDownloadLaunch.h"
 #include "DemoGame.h"
 #include "HttpServer.h"
 #include "InstallJournal.h"
@@ -355,6 +356,59 @@ TEST_F(LauncherWindow, AcceptedRepairOfferStartsTheRepairToolAndEndsTheLauncher)
   // again: a new window, closed here.
   const std::wstring launcherPath = m_folder / L"repair-launcher\\launcher.exe";
   ASSERT_TRUE(m_driver.AttachToProgram(launcherPath, m_process.processId, kWaitMs)) << "no launcher came back";
+  m_driver.Close();
+  EXPECT_TRUE(VexoTool::WaitForProcessesByPath(launcherPath, kWaitMs));
+}
+
+TEST_F(LauncherWindow, UpdateAsksTheBackgroundDownloaderToLeave) {
+  VexoHttp::HttpServer& server = Serve(L"versions");
+  BkgDownloadOptions options;
+  options.gameDir = m_game;
+  options.server = server.BaseUrl();
+  options.logPath = m_folder / L"BackgroundDownloader.log";
+  BkgDownloadProcess downloader;
+  std::wstring error;
+  ASSERT_TRUE(StartBkgDownloader(options, &downloader, &error)) << ToUtf8(error);
+  StartLauncher(server);
+  UpdateToNewest();
+  EXPECT_EQ(WaitForSingleObject(downloader.process.get(), kWaitMs), WAIT_OBJECT_0) << "the downloader did not leave";
+  DWORD exitCode = 1;
+  GetExitCodeProcess(downloader.process.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_NE(ReadFileBytes(options.logPath).find("left on request"), std::string::npos) << ReadFileBytes(options.logPath);
+  EXPECT_EQ(InstalledVersionOf(m_game), L"1.2");
+}
+
+// The launcher installed in its own folder at 1.0; the server's 2.0 holds
+// launcher files. The update hands over to the assistant, the window closes,
+// and the assistant starts the launcher again, now at 2.0.
+TEST_F(LauncherWindow, SelfUpdateClosesTheWindowAndComesBackAtTheNewVersion) {
+  const demo::LauncherInstall install(m_folder / L"Vexo Launcher");
+  std::wstring error;
+  ASSERT_TRUE(install.valid() && install.AddLauncherWindow());
+  ASSERT_TRUE(install.WriteCommonConfig("<client><assistant>VexoAssistant.exe</assistant></client>"));
+  ASSERT_TRUE(demo::WriteFileBytes(install.Path(L"launcher-version.txt"), "1.0"));
+  ASSERT_TRUE(VexoManifest::WriteInstalledVersion(install.folder(), L"1.0", error)) << ToUtf8(error);
+  ASSERT_TRUE(demo::PublishLauncherSelfUpdate(m_folder / L"launcher-versions", &error)) << ToUtf8(error);
+  VexoHttp::HttpServer& server = Serve(L"launcher-versions");
+  ASSERT_TRUE(demo::WriteFileBytes(install.Path(L"launcher.ini"),
+                                   demo::LauncherSettingsText(L".", server.BaseUrl(), std::wstring())));
+
+  const std::wstring launcherPath = install.Path(L"launcher.exe");
+  StartProgram(launcherPath, std::wstring());
+  ExpectStatus(L"Launcher 2.0 is available");
+  m_driver.Click(kUpdateButtonId);
+  EXPECT_EQ(WaitForSingleObject(m_process.process.get(), kWaitMs), WAIT_OBJECT_0) << "the launcher did not close";
+  DWORD exitCode = 1;
+  GetExitCodeProcess(m_process.process.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+
+  ASSERT_TRUE(m_driver.AttachToProgram(launcherPath, m_process.processId, kWaitMs)) << "the launcher did not come back";
+  EXPECT_TRUE(VexoTool::WaitForProcessesByPath(install.Path(L"VexoAssistant.exe"), kWaitMs));
+  EXPECT_EQ(demo::ReadFileBytes(install.Path(L"launcher-version.txt")), "2.0");
+  ExpectStatus(L"is up to date");
+  EXPECT_NE(m_driver.Text(kVersionId).find(L"Installed version 2.0"), std::wstring::npos)
+      << ToUtf8(m_driver.Text(kVersionId));
   m_driver.Close();
   EXPECT_TRUE(VexoTool::WaitForProcessesByPath(launcherPath, kWaitMs));
 }

@@ -21,6 +21,7 @@
 #include "LauncherWait.h"
 #include "Publish.h"
 #include "Staging.h"
+#include "TestBrowser.h"
 #include "TestFiles.h"
 #include "util/CommandLineBuilder.h"
 #include "util/ProcessLaunch.h"
@@ -77,26 +78,6 @@ std::wstring GameWindowTitleAndClose(const LauncherDriver& driver, DWORD launche
   return title;
 }
 
-void SetDefaultValue(const std::wstring& subKey, const std::wstring& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                           &key, nullptr));
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
-}
-
-// The message box's link tests' stand-in browser, registered with the same
-// values they register, so that cases running side by side agree; no real
-// browser is ever started.
-void RegisterTestBrowser() {
-  const std::wstring browser = L"\"" + TestProgramDirectory() + L"test_browser.exe\"";
-  SetDefaultValue(L"http\\shell\\open\\command", browser + L" \"%1\"");
-  SetDefaultValue(L"https\\shell\\open\\command", L"\"C:\\vexo-no-such-folder\\browser.exe\" \"%1\"");
-  SetDefaultValue(L".htm", L"VexoTestPage");
-  SetDefaultValue(L"VexoTestPage\\shell\\open\\command", browser + L" --via-htm \"%1\"");
-}
-
 class LauncherWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,7 +88,7 @@ class LauncherWindow : public ::testing::Test {
     ASSERT_TRUE(demo::WriteLauncherSample(m_folder.path(), &info, &error)) << ToUtf8(error);
     m_listMd5 = info.listMd5;
     m_game = m_folder / L"update-game";
-    RegisterTestBrowser();
+    ASSERT_TRUE(RegisterTestBrowser());  // no real browser is ever started
     m_browserLog = m_folder / L"browser.log";
     SetEnvironmentVariableW(L"VEXO_TEST_BROWSER_LOG", m_browserLog.c_str());  // the launcher inherits it
   }
@@ -280,6 +261,27 @@ TEST_F(LauncherWindow, CancelStopsTheUpdateAndLeavesAConsistentGame) {
   m_driver.Click(kUpdateButtonId);
   ExpectStatus(L"Updated to version 1.2");
   EXPECT_EQ(InstalledVersionOf(m_game), L"1.2");
+}
+
+// The keyboard works as in a dialog: Enter presses the button the state
+// offers first (Update), Escape presses Cancel.
+TEST_F(LauncherWindow, EnterStartsTheOfferedUpdateAndEscapeCancelsIt) {
+  VexoHttp::HttpServer& server = Serve(L"versions");
+  VexoHttp::Fault slow;
+  slow.chunkSize = 256;
+  slow.chunkDelayMs = 200;
+  for (const char* path : {"/1.2/game.exe", "/1.2/readme.txt"}) server.SetFault(path, slow);
+  StartLauncher(server);
+  ExpectStatus(L"is available");
+  // Keys go to the control that has them; the status line is not a button,
+  // so the window's own keyboard handling decides.
+  HWND status = GetDlgItem(m_driver.window(), kStatusId);
+  PostMessageW(status, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  PostMessageW(status, WM_KEYUP, VK_RETURN, 0xC01C0001);
+  ExpectStatus(L"downloading");
+  PostMessageW(status, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(status, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+  ExpectStatus(L"The update was stopped");
 }
 
 TEST_F(LauncherWindow, FailedUpdateShowsTheChineseTipAndOpensItsLink) {

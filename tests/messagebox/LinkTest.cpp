@@ -1,8 +1,8 @@
 // A link in the message text, clicked in the dialog, opens in the "browser":
-// test_browser.exe registered in the test prefix, once as the shell's handler
-// of http addresses, once (for https, whose shell handler is broken) as the
-// program of ".htm" pages that the fallback finds. The browser writes the
-// arguments it was given to a file of the test.
+// test_browser.exe registered in the test prefix (TestBrowser.h), once as the
+// shell's handler of http addresses, once (for https, whose shell handler is
+// broken) as the program of ".htm" pages that the fallback finds. The browser
+// writes the arguments it was given to a file of the test.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,32 +12,15 @@
 
 #include "DialogDriver.h"
 #include "MessageBoxFixture.h"
+#include "TestBrowser.h"
 #include "util/ProcessHelp.h"
 
 namespace {
 
-void SetDefaultValue(const std::wstring& subKey, const std::wstring& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                           &key, nullptr));
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
-}
-
-// Every case registers the same values, so parallel cases agree.
-void RegisterTestBrowser() {
-  const std::wstring browser = L"\"" + TestProgramDirectory() + L"test_browser.exe\"";
-  SetDefaultValue(L"http\\shell\\open\\command", browser + L" \"%1\"");
-  SetDefaultValue(L"https\\shell\\open\\command", L"\"C:\\vexo-no-such-folder\\browser.exe\" \"%1\"");
-  SetDefaultValue(L".htm", L"VexoTestPage");
-  SetDefaultValue(L"VexoTestPage\\shell\\open\\command", browser + L" --via-htm \"%1\"");
-}
-
 class LinkTest : public MessageBoxTest {
  protected:
   void SetUp() override {
-    RegisterTestBrowser();
+    ASSERT_TRUE(RegisterTestBrowser());
     m_log = m_folder.Child(L"browser.log");
     SetEnvironmentVariableW(L"VEXO_TEST_BROWSER_LOG", m_log.c_str());
     MessageBoxTest::SetUp();

@@ -39,7 +39,7 @@ shot Dlg_Security2 --text 'Allow the launcher to change the firewall settings?' 
 shot Dlg_Security3 --text 'The game files were changed by another program.<br>What should the launcher do?' --caption 'Security' --ex 'Repair,Ignore,Details'
 shot Dlg_Security4 --text 'Choose how to verify this computer. <a href="https://support.example.com/verify">Why?</a>' --caption 'Security' --ex 'Phone,Mail,App,Later'
 # A code page 936 tip as the update failure shows it, and the long cases,
-# which are cut, not fitted: a caption longer than its line runs under the
-# close button; a button text longer than its button is cut at both edges.
+# which end with an ellipsis: a caption longer than its line before the
+# close button, a button text longer than its button inside it.
 shot Dlg_ComBig1_chinese --text '更新失败：文件校验失败，请稍后重试。<br>A file of the new version is damaged on the server.' --caption '示例游戏' --type 0x10
-shot Dlg_Security2_long --text 'Texts longer than their place.' --caption 'A caption that is far too long for the title line of this box, so it runs under the close button' --ex 'A button text that is far too long,No'
+shot Dlg_Security2_long --text 'Texts longer than their place.' --caption 'A caption that is far too long for the title line of this box, so it ends before the close button' --ex 'A button text that is far too long,No'

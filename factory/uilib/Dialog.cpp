@@ -19,6 +19,8 @@ constexpr COLORREF kCaptionTextColor = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kTextColor = RGB(0x33, 0x33, 0x33);
 constexpr COLORREF kLinkColor = RGB(0x00, 0x66, 0xCC);
 constexpr int kCaptionPadding = 10;
+constexpr int kButtonTextMargin = 6;  // each side, inside the button's edge
+constexpr wchar_t kEllipsis[] = L"\u2026";
 constexpr int kTextPadding = 2;
 constexpr UINT_PTR kKeySubclassId = 1;
 
@@ -35,6 +37,30 @@ HWND CreateChild(const wchar_t* windowClass, const ControlSpec& spec, DWORD styl
                          reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), LibraryInstance(), nullptr);
 }
 
+// The longest start of text that fits `width` pixels in the window's font,
+// with an ellipsis after it; the whole text when it fits.
+std::wstring FitWithEllipsis(HWND window, HFONT font, const std::wstring& text, int width) {
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return text;
+  HGDIOBJ previous = SelectObject(dc, font);
+  auto widthOf = [dc](const std::wstring& candidate) {
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, candidate.c_str(), static_cast<int>(candidate.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  std::wstring fitted = text;
+  if (widthOf(text) > width) {
+    size_t keep = text.size();
+    while (keep > 0 && widthOf(text.substr(0, keep) + kEllipsis) > width) --keep;
+    // Not ending on a blank or inside a surrogate pair.
+    while (keep > 0 && (text[keep - 1] == L' ' || IS_HIGH_SURROGATE(text[keep - 1]))) --keep;
+    fitted = text.substr(0, keep) + kEllipsis;
+  }
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  return fitted;
+}
+
 // ---- Controls -------------------------------------------------------------
 
 class LabelControl : public UIControl {
@@ -42,7 +68,11 @@ class LabelControl : public UIControl {
   using UIControl::UIControl;
   bool Create(HWND parent) override {
     const bool caption = m_spec.type == ControlType::kCaption;
-    HWND hwnd = CreateChild(L"STATIC", m_spec, SS_LEFT | SS_NOPREFIX | (caption ? SS_CENTERIMAGE | SS_ENDELLIPSIS : 0),
+    // The caption's text ends before the buttons of its band (the close
+    // button), where its ellipsis goes.
+    ControlSpec spec = m_spec;
+    if (caption) spec.rect.right = m_dialog->CaptionTextRight(m_spec.rect, kCaptionPadding);
+    HWND hwnd = CreateChild(L"STATIC", spec, SS_LEFT | SS_NOPREFIX | (caption ? SS_CENTERIMAGE | SS_ENDELLIPSIS : 0),
                             m_id, parent, m_text.c_str(), caption ? kCaptionPadding : 0);
     if (!Attach(hwnd)) return false;
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_dialog->Font(caption, false)), FALSE);
@@ -57,7 +87,15 @@ class ButtonControl : public UIControl {
     HWND hwnd = CreateChild(L"BUTTON", m_spec, BS_PUSHBUTTON | WS_TABSTOP, m_id, parent, m_text.c_str());
     if (!Attach(hwnd)) return false;
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_dialog->Font(false, false)), FALSE);
+    OnTextChanged();
     return true;
+  }
+  // A text longer than the button ends with an ellipsis instead of being
+  // clipped at both edges (GetText still answers the whole text).
+  void OnTextChanged() override {
+    if (m_hwnd == nullptr) return;
+    const int width = m_spec.rect.right - m_spec.rect.left - 2 * kButtonTextMargin;
+    SetWindowTextW(m_hwnd, FitWithEllipsis(m_hwnd, m_dialog->Font(false, false), m_text, width).c_str());
   }
   void OnClicked(WPARAM wParam) override {
     m_dialog->Raise(m_id, Brisa::kUIEventClick, WM_COMMAND, static_cast<DWORD>(wParam));
@@ -478,6 +516,16 @@ DWORD UIDialog::FindControlId(const wchar_t* name) const {
   for (const auto& control : m_controls)
     if (control->name() == name) return control->id();
   return 0;
+}
+
+int UIDialog::CaptionTextRight(const RECT& band, int gap) const {
+  int right = band.right;
+  for (const ControlSpec& spec : m_layout.controls) {
+    const RECT& r = spec.rect;
+    const bool inBand = r.top < band.bottom && r.bottom > band.top && r.left > band.left;
+    if (spec.type == ControlType::kButton && inBand && r.left - gap < right) right = r.left - gap;
+  }
+  return right > band.left ? right : band.right;
 }
 
 const UIControl* UIDialog::Caption() const {

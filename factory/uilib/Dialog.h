@@ -94,6 +94,9 @@ class UIDialog final : public Brisa::IUIWindow {
   }
   void RequestFocus(HWND control);
   HFONT Font(bool bold, bool underline) const;
+  // Where the caption's text must end in its band: `gap` pixels before the
+  // first button that stands in the band (the close button), else the band's end.
+  int CaptionTextRight(const RECT& band, int gap) const;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

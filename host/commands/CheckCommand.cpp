@@ -1,6 +1,7 @@
 // "check": checks (and with --fix repairs) an installed game against a check
 // list through the module's game file fixer, drawing progress on the
-// terminal. Exit code 0: the game is intact or has been repaired.
+// terminal. Exit code 0: the game is intact or has been repaired; 1: broken
+// files stay, the check failed, or the list held no files to check.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckListCount.h"
 #include "CheckSession.h"
 #include "Command.h"
 #include "FixerResults.h"
@@ -18,6 +20,18 @@
 namespace {
 
 constexpr wchar_t kName[] = L"check";
+
+// The fixer's success text for a chosen section without files (a misspelled
+// section name, a list of archives it does not read).
+constexpr wchar_t kEmptyListMessage[] = L"check filelist all empty";
+
+// " of 12 checked", or "" when the list cannot be counted.
+std::wstring CheckedText(const CheckRequest& request) {
+  const std::wstring& url = request.listUrl;
+  const std::wstring list = request.gameFolder + L"\\FIX_TEMP_DIR\\" + url.substr(url.find_last_of(L'/') + 1);
+  const int count = CountCheckedFiles(list, request.quoted, request.full);
+  return count < 0 ? std::wstring() : L" of " + std::to_wstring(count) + L" checked";
+}
 
 void PrintBroken(const FixerReport& report) {
   for (DWORD i = 0; i < report.broken.dwCount; ++i)
@@ -78,8 +92,12 @@ RunEnd CheckOnce(const CoreModule& module, const CheckRequest& request, bool fix
     return !lastServer && NextServerMayHelp(report.checkResult, report.checkMessage) ? RunEnd::kNextServer
                                                                                      : RunEnd::kDone;
   }
-  fwprintf(stdout, L"check: %ls, %d broken file(s)\n", report.brokenCount == 0 ? L"the game is intact" : L"done",
-           report.brokenCount);
+  if (report.checkMessage == kEmptyListMessage) {
+    fwprintf(stdout, L"check: the check list held no files to check (%ls)\n", kEmptyListMessage);
+    return RunEnd::kDone;
+  }
+  fwprintf(stdout, L"check: %ls, %d broken file(s)%ls\n", report.brokenCount == 0 ? L"the game is intact" : L"done",
+           report.brokenCount, CheckedText(request).c_str());
   PrintBroken(report);
   exitCode = report.brokenCount == 0 ? 0 : 1;
   if (report.brokenCount == 0) return RunEnd::kDone;

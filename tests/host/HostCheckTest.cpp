@@ -3,6 +3,7 @@
 // damaged and fixed by separate host processes.
 #include <gtest/gtest.h>
 
+#include "DemoGame.h"
 #include "HostTestSupport.h"
 #include "HttpServer.h"
 
@@ -37,9 +38,29 @@ TEST_F(HostCheck, AnIntactSampleChecksCleanAndLeavesNoTemporaryFolder) {
     SCOPED_TRACE(quoted ? "quoted list" : "pipe list");
     const ChildResult run = RunHost(CheckArguments(quoted));
     EXPECT_EQ(0u, run.exitCode) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("check: the game is intact, 0 broken file(s)")) << run.output;
+    // Every finished check says how many files it checked: the sample's 12.
+    EXPECT_NE(std::string::npos, run.output.find("check: the game is intact, 0 broken file(s) of 12 checked"))
+        << run.output;
     EXPECT_FALSE(TemporaryFolderLeft());
   }
+}
+
+// A list whose chosen section is missing (a misspelled name) checks nothing:
+// that is no intact game.
+TEST_F(HostCheck, AListWithoutFilesToCheckSaysSoAndFails) {
+  std::string list = ReadFileBytes(www + L"\\lists\\game.lst");
+  const size_t section = list.find("[full_check_files]");
+  ASSERT_NE(std::string::npos, section);
+  list.replace(section, 18, "[full_check_file]");
+  server.AddRoute("/lists/misspelled.lst", list);
+  const ChildResult run = RunHost(L"check --full --game \"" + game + L"\" --list " + server.Url("/lists/misspelled.lst") +
+                                  L" --md5 " + demo::Widen(demo::Md5Hex(list)) + L" --base " + server.Url("/pipe"));
+  EXPECT_EQ(1u, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("check: the check list held no files to check (check filelist all empty)"))
+      << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("intact")) << run.output;
+  EXPECT_FALSE(TemporaryFolderLeft());
 }
 
 TEST_F(HostCheck, BrokenFilesAreListedAndRepairedOnlyWithFix) {
@@ -49,7 +70,7 @@ TEST_F(HostCheck, BrokenFilesAreListedAndRepairedOnlyWithFix) {
 
   ChildResult run = RunHost(CheckArguments(false));
   EXPECT_EQ(1u, run.exitCode) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("2 broken file(s)")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("2 broken file(s) of 12 checked")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("broken: Game\\bin\\readme.txt (readme.txt)")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("run again with --fix")) << run.output;
   EXPECT_FALSE(TemporaryFolderLeft());

@@ -6,7 +6,8 @@
 //       repair offer; a yes starts the repair tool and ends the message loop
 // DIR defaults to the launcher's own folder. Exit code 0: the assistant or the
 // repair tool took over (the launcher exits as it would), or the answer was no;
-// 1: nothing took over (the reason is printed); 2: a bad command line.
+// 1: nothing took over, or the repair tool would have nothing to work with
+// (the reason is printed); 2: a bad command line.
 #include <windows.h>
 
 #include <cstdio>
@@ -52,6 +53,20 @@ Brisa::IUpdate* CreateUpdate(const CoreModule& module, const std::wstring& game,
   update->SetUpdateListener(listener);
   update->InitWithGame(nullptr, game.c_str(), 0, 0);
   return update;
+}
+
+// This host gives the component no launch settings, so the repair tool gets
+// no "-u": its check list can only come from listurl and listhash of
+// repair.ini beside it (the tool's own settings file). False, with the
+// reason, when there is none.
+bool RepairToolHasCheckList(std::wstring* reason) {
+  const std::wstring settings = OwnFolder() + L"\\repair.ini";
+  wchar_t url[2048] = {}, hash[2048] = {};
+  GetPrivateProfileStringW(L"repair", L"listurl", L"", url, 2048, settings.c_str());
+  GetPrivateProfileStringW(L"repair", L"listhash", L"", hash, 2048, settings.c_str());
+  if (url[0] != L'\0' && hash[0] != L'\0') return true;
+  *reason = L"no check list: the launcher gives it no -u and " + settings + L" names no listurl and listhash";
+  return false;
 }
 
 // True when a WM_QUIT is queued for this thread: the component ended the loop.
@@ -102,6 +117,12 @@ int RunRepairAnswer(const HostArgs& args) {
   if (GetRepairPromptAnswer() == RepairPromptAnswer::kAsk) return UsageError(L"repair-answer", L"--yes or --no is required");
   if (game.empty()) game = OwnFolder();
   if (!VexoHost::RecoverInterruptedInstallFor(L"repair-answer", game)) return 1;
+  std::wstring reason;
+  if (GetRepairPromptAnswer() == RepairPromptAnswer::kYes && !RepairToolHasCheckList(&reason)) {
+    fwprintf(stdout, L"launcher: the repair tool would have nothing to work with (%ls); not started\n",
+             reason.c_str());
+    return 1;
+  }
   CoreModule module;
   FailurePrinter listener;
   Brisa::IUpdate* update = CreateUpdate(module, game, &listener);

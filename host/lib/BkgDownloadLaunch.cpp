@@ -8,6 +8,7 @@ namespace {
 
 constexpr DWORD kPublishWaitMs = 10000;
 constexpr DWORD kPollMs = 20;
+constexpr DWORD kLeaveWaitMs = 5000;
 
 bool MutexPublished() {
   Brisa::ScopedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, Brisa::kBkgDownloaderMutex));
@@ -15,6 +16,17 @@ bool MutexPublished() {
 }
 
 }  // namespace
+
+const wchar_t* BkgDownloaderExitReason(DWORD exitCode) {
+  switch (exitCode) {
+    case 0: return L"it was asked to leave";
+    case 1: return L"it refused its command line";
+    case 2: return L"another background downloader runs";
+    case 3: return L"it could not read the version list or the game's installed version (is the server up?)";
+    case 4: return L"some files could not be staged";
+    default: return L"an unknown reason";
+  }
+}
 
 std::wstring BkgDownloaderProgramPath() {
   wchar_t path[MAX_PATH] = {};
@@ -46,14 +58,37 @@ bool StartBkgDownloader(const BkgDownloadOptions& options, BkgDownloadProcess* s
   }
   // Published once its mutex exists; an early end means it refused to run.
   for (DWORD waited = 0; !MutexPublished(); waited += kPollMs) {
-    if (WaitForSingleObject(launched.process.get(), kPollMs) == WAIT_OBJECT_0 || waited >= kPublishWaitMs) {
-      DWORD exitCode = 0;
-      GetExitCodeProcess(launched.process.get(), &exitCode);
-      *error = L"the background downloader did not start (exit code " + std::to_wstring(exitCode) + L")";
-      return false;
-    }
+    const bool ended = WaitForSingleObject(launched.process.get(), kPollMs) == WAIT_OBJECT_0;
+    if (!ended && waited < kPublishWaitMs) continue;
+    DWORD exitCode = 0;
+    GetExitCodeProcess(launched.process.get(), &exitCode);
+    *error = ended ? L"the background downloader ended at once with exit code " + std::to_wstring(exitCode) + L": " +
+                         BkgDownloaderExitReason(exitCode)
+                   : L"the background downloader did not publish itself within 10 s";
+    return false;
   }
   started->processId = launched.processId;
   started->process = std::move(launched.process);
+  return true;
+}
+
+bool StopBkgDownloader(DWORD* processId, std::wstring* error) {
+  std::wstring folder = BkgDownloaderProgramPath();
+  folder.resize(folder.find_last_of(L'\\'));
+  wchar_t name[600] = {};
+  HWND window = Brisa::detail::MakeBkgWindowName(folder.c_str(), name, 600)
+                    ? FindWindowW(Brisa::kBkgDownloaderWindowClass, name)
+                    : nullptr;
+  if (window == nullptr || !MutexPublished()) {
+    *error = L"no background downloader of " + folder + L" runs";
+    return false;
+  }
+  GetWindowThreadProcessId(window, processId);
+  Brisa::ScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, *processId));
+  PostMessageW(window, Brisa::kBkgDownloaderExitMessage, 0, 0);
+  if (!process || WaitForSingleObject(process.get(), kLeaveWaitMs) != WAIT_OBJECT_0) {
+    *error = L"the background downloader (process " + std::to_wstring(*processId) + L") did not leave when asked";
+    return false;
+  }
   return true;
 }

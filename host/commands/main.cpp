@@ -45,9 +45,11 @@ int PrintVersion() {
   return 0;
 }
 
+constexpr wchar_t kDemoUsage[] = L"demo\n      runs every demo step and ends with a one-line summary";
+
 void PrintUsage(FILE* out) {
   fwprintf(out, L"usage: launcher-host <command> [options]\ncommands:\n");
-  fwprintf(out, L"  demo\n      runs every demo step and ends with a one-line summary\n");
+  fwprintf(out, L"  %ls\n", kDemoUsage);
   for (const auto& command : HostCommands()) fwprintf(out, L"  %ls\n", command.second.usage);
   fwprintf(out, L"  help\n      shows this list (also -h, --help)\n");
   fwprintf(out, L"  --version\n      prints this host's version and the module's beside it\n");
@@ -82,9 +84,22 @@ int RunDemo() {
   return failures == 0 ? 0 : 1;
 }
 
+void PrintDemoUsage() {
+  fwprintf(stdout, L"usage: launcher-host %ls\nsteps:\n", kDemoUsage);
+  size_t number = 0;
+  for (const auto& step : HostDemoSteps())
+    fwprintf(stdout, L"  %u. %ls\n", static_cast<unsigned>(++number), step.second.name);
+}
+
+bool IsHelpOption(const std::wstring& argument) { return argument == L"--help" || argument == L"-h"; }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Output and errors are one stream in the order they happen, also when
+  // both go to one file or pipe (unbuffered: nothing waits in a buffer).
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  setvbuf(stderr, nullptr, _IONBF, 0);
   if (argc < 2) {
     PrintUsage(stderr);
     return 2;
@@ -95,14 +110,24 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (name == L"--version") return PrintVersion();
-  if (name == L"demo") return RunDemo();
+  if (name == L"demo") {
+    if (argc == 3 && IsHelpOption(argv[2])) {
+      PrintDemoUsage();
+      return 0;
+    }
+    if (argc > 2) {
+      fwprintf(stderr, L"launcher-host demo: takes no options (launcher-host demo --help)\n");
+      return 2;
+    }
+    return RunDemo();
+  }
   auto it = HostCommands().find(name);
   if (it == HostCommands().end()) {
     fwprintf(stderr, L"launcher-host: unknown command \"%ls\" (launcher-host --help lists them)\n", name.c_str());
     return 2;
   }
   HostArgs args(argv + 2, argv + argc);
-  if (args.size() == 1 && (args[0] == L"--help" || args[0] == L"-h")) {
+  if (args.size() == 1 && IsHelpOption(args[0])) {
     fwprintf(stdout, L"usage: launcher-host %ls\n", it->second.usage);
     return 0;
   }

@@ -16,6 +16,7 @@
 #include "ClientFileSwap.h"
 #include "LauncherWait.h"
 #include "ToolLog.h"
+#include "ToolUsage.h"
 #include "util/CommandLineBuilder.h"
 #include "util/CommandLineParser.h"
 #include "util/DecimalText.h"
@@ -64,7 +65,18 @@ std::wstring WithUserNumberValue(const wchar_t* commandLine) {
   return line;
 }
 
+constexpr wchar_t kUsage[] =
+    L"usage: VexoAssistant.exe -m \"<backup folder>\\*.*\",\"<game folder>\" -e \"<launcher>\" [-q <user number>]\n"
+    L"       [-s \"<service id>\"] [-i \"<dns>\",\"<port>\",\"<QoS id>\",\"<version server>\"] [-g \"<project>\"]\n"
+    L"       [-v \"<version entries>\"]\n"
+    L"  The launcher's assistant: the launcher starts it and quits; it waits for the launcher to end, moves the\n"
+    L"  launcher's new client files from the backup folder over the old ones (putting every old file back when\n"
+    L"  one cannot be replaced) and starts the launcher again. It logs to VexoAssistant.log beside itself.\n"
+    L"  Exit codes: 0 done, 1 -m or -e missing, 2 the launcher did not end, 3 a file could not be replaced (the\n"
+    L"  old files are back), 4 as 3 but some old file could not be put back, 5 the launcher could not be started.\n";
+
 int Run() {
+  if (AskedForUsage()) return PrintUsage(kUsage);
   ToolLog log(L"VexoAssistant.log");
   log.Line(L"started: %s", GetCommandLineW());
 

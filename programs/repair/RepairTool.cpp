@@ -21,6 +21,7 @@
 #include "CoreModule.h"
 #include "LauncherWait.h"
 #include "ToolLog.h"
+#include "ToolUsage.h"
 #include "util/CommandLineBuilder.h"
 #include "util/CommandLineParser.h"
 #include "util/PathFunctions.h"
@@ -134,7 +135,18 @@ int RepairInstallation(ToolLog& log, const std::wstring& folder, const std::wstr
   return kExitRepaired;
 }
 
+constexpr wchar_t kUsage[] =
+    L"usage: repair.exe -t [-u <check list address> <check list MD5>]\n"
+    L"  The launcher's repair tool. The launcher starts it from its own folder and quits; the tool waits for the\n"
+    L"  launcher to end, checks the installation (its own folder) against the check list, fixes what is broken\n"
+    L"  and starts the launcher again. Without -u the list comes from listurl and listhash in repair.ini beside\n"
+    L"  the tool. It logs to repair.log beside itself.\n"
+    L"  Exit codes: 0 repaired (or intact) and the launcher started again, 1 bad options, 2 another repair tool\n"
+    L"  runs, 3 the launcher did not end, 4 no check list, 5 the check list cannot be used, 6 files stay broken,\n"
+    L"  7 no VexoCore.dll, 8 the launcher could not be started again.\n";
+
 int Run() {
+  if (AskedForUsage()) return PrintUsage(kUsage);
   // The launcher is this process's parent, and it ends soon after starting
   // the tool: take hold of it before anything else, and before the mutex that
   // tells a launcher waiting for the tool that it may go.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "HostTestSupport.h"
 
@@ -80,6 +82,57 @@ TEST(HostCommandLine, VersionNamesTheHostsAndTheModulesVersion) {
   const std::string version = run.output.substr(14, run.output.find_first_of("\r\n") - 14);
   ASSERT_EQ(2, std::count(version.begin(), version.end(), '.')) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("VexoCore.dll " + version + ".0")) << run.output;
+}
+
+// Every command of the list has a line that says what it does: the lines
+// under a command line are indented further.
+TEST(HostCommandLine, EveryCommandIsDescribed) {
+  const ChildResult run = RunHost(L"--help");
+  ASSERT_EQ(0u, run.exitCode) << run.output;
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < run.output.size();) {
+    const size_t end = run.output.find('\n', start);
+    std::string line = run.output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  int commands = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool commandLine = lines[i].rfind("  ", 0) == 0 && lines[i].size() > 2 && lines[i][2] != ' ';
+    if (!commandLine) continue;
+    ++commands;
+    size_t next = i + 1;
+    // A usage may go on over a second line ("       [--yes|--no]").
+    while (next < lines.size() && lines[next].rfind("       ", 0) == 0) ++next;
+    EXPECT_TRUE(next < lines.size() && lines[next].rfind("      ", 0) == 0 && lines[next].size() > 6)
+        << "no description for: " << lines[i];
+  }
+  EXPECT_GE(commands, 10) << run.output;
+}
+
+// "--help" shows the usage and does nothing else, for the demo and for the
+// programs a launcher ships beside the host.
+TEST(HostCommandLine, HelpOfTheDemoAndTheShippedProgramsShowsTheirUsage) {
+  const ChildResult demo = RunHost(L"demo --help");
+  EXPECT_EQ(0u, demo.exitCode) << demo.output;
+  EXPECT_NE(std::string::npos, demo.output.find("usage: launcher-host demo")) << demo.output;
+  EXPECT_NE(std::string::npos, demo.output.find("message box")) << "the steps are listed\n" << demo.output;
+  EXPECT_EQ(std::string::npos, demo.output.find("== Step")) << "the demo does not run\n" << demo.output;
+  EXPECT_EQ(2u, RunHost(L"demo --fast").exitCode);
+
+  const TempDirectory folder;
+  ChildOptions options;
+  options.inheritInput = false;
+  options.outputFile = folder.Child(L"output.txt");
+  for (const wchar_t* program : {L"repair.exe", L"VexoAssistant.exe"}) {
+    SCOPED_TRACE(ToUtf8(program));
+    const ChildResult run = RunChild(L"\"" + TestProgramDirectory() + program + L"\" --help", options);
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(std::string("usage: ") + ToUtf8(program))) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Exit codes:")) << run.output;
+  }
 }
 
 }  // namespace

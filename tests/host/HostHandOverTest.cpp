@@ -1,8 +1,9 @@
 // The commands that hand over to the programs a launcher ships, as a person
 // runs them: bkgdownload (the background downloader started, found ended at
-// once, asked to leave) and repair-answer (a repair tool with nothing to work
-// with is not started). These cases share the machine's background
-// downloader mutex (RESOURCE_LOCK in CMakeLists.txt).
+// once, asked to leave), repair-answer (a repair tool with nothing to work
+// with is not started) and the whole demo, whose steps do all of it. These
+// cases share the machine's background downloader mutex (RESOURCE_LOCK in
+// CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,6 +80,24 @@ TEST(HostRepairAnswer, AYesWithNothingForTheToolToWorkWithStartsNothing) {
   EXPECT_EQ(1u, exitCode) << output;
   EXPECT_NE(std::string::npos, output.find("the repair tool would have nothing to work with (no check list")) << output;
   EXPECT_FALSE(FileExistsAt(install.Path(L"repair.log"))) << "the tool was not started";
+}
+
+// The demo into a file, as `make demo | tee` or a CI log has it: every line
+// stands in its step, between the step's heading and its result line (the
+// download step's expected failure is an error line of its own).
+TEST(HostDemo, EveryLineStandsInItsStepWhenTheOutputGoesToAFile) {
+  ChildOptions options;
+  options.timeoutMs = 240000;
+  const ChildResult run = RunHost(L"demo", options);
+  EXPECT_EQ(0u, run.exitCode) << run.output;
+  const size_t heading = run.output.find("== Step 3 of");
+  const size_t failure = run.output.find("download: failed: the file arrived incomplete (1004)");
+  ASSERT_NE(std::string::npos, heading) << run.output;
+  ASSERT_NE(std::string::npos, failure) << run.output;
+  const size_t result = run.output.find("result: ", heading);
+  EXPECT_LT(heading, failure) << run.output;
+  EXPECT_LT(failure, result) << run.output;
+  EXPECT_LT(run.output.find("demo: 4 components"), run.output.find("logs: ")) << run.output;
 }
 
 }  // namespace

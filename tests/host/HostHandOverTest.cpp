@@ -98,6 +98,11 @@ TEST(HostDemo, EveryLineStandsInItsStepWhenTheOutputGoesToAFile) {
   EXPECT_LT(heading, failure) << run.output;
   EXPECT_LT(failure, result) << run.output;
   EXPECT_LT(run.output.find("demo: 4 components"), run.output.find("logs: ")) << run.output;
+  // The hand-over steps name the game's version and no internal object.
+  EXPECT_NE(std::string::npos, run.output.find("the game is at version 2.0")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("the game is at version 1.0")) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("unknown version")) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("$repair")) << "a mutex name is shown\n" << run.output;
 }
 
 }  // namespace

@@ -17,21 +17,11 @@
 #include "LauncherInstall.h"
 #include "LauncherSample.h"
 #include "LauncherWait.h"
+#include "ToolLog.h"
 
 namespace {
 
 constexpr DWORD kRunTimeoutMs = 60000;
-
-// The whole line of text that contains needle, without a "[<pid>] " prefix;
-// empty when none does.
-std::string LineWith(const std::string& text, const char* needle) {
-  const size_t at = text.find(needle);
-  if (at == std::string::npos) return std::string();
-  const size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-  std::string line = text.substr(begin, text.find('\n', at) - begin);
-  if (!line.empty() && line[0] == '[' && line.find("] ") != std::string::npos) line = line.substr(line.find("] ") + 2);
-  return line;
-}
 
 int RunDemo(const HostArgs&) {
   const demo::DemoFolder folder(L"vexo_selfupdate_");
@@ -74,9 +64,9 @@ int RunDemo(const HostArgs&) {
              launcherExit, output.c_str(), log.c_str());
     return 1;
   }
-  fwprintf(stdout, L"%hs\n", LineWith(output, "update: the launcher handed over").c_str());
+  fwprintf(stdout, L"%hs\n", VexoTool::LogLineWith(output, "update: the launcher handed over").c_str());
   for (const char* needle : {"the launcher has ended", "client file(s) replaced", "started the launcher again"})
-    fwprintf(stdout, L"assistant: %hs\n", LineWith(log, needle).c_str());
+    fwprintf(stdout, L"assistant: %hs\n", VexoTool::LogLineWith(log, needle).c_str());
   fwprintf(stdout, L"the launcher now runs version 2.0\n");
   DemoSummary::Add(L"the launcher updated itself 1.0 -> 2.0 through the assistant and started again");
   return 0;

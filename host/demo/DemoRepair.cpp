@@ -17,6 +17,7 @@
 #include "InstalledVersion.h"
 #include "LauncherInstall.h"
 #include "LauncherWait.h"
+#include "ToolLog.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ int CountIntact(const demo::LauncherInstall& install, const std::vector<demo::Ga
   for (const demo::GameFile& file : files)
     if (demo::ReadFileBytes(install.Path(file.path)) == file.content) ++intact;
   return intact;
-}
-
-// The whole line of text that contains needle, without a "[<pid>] " prefix;
-// empty when none does.
-std::string LineWith(const std::string& text, const char* needle) {
-  const size_t at = text.find(needle);
-  if (at == std::string::npos) return std::string();
-  const size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-  std::string line = text.substr(begin, text.find('\n', at) - begin);
-  if (!line.empty() && line[0] == '[' && line.find("] ") != std::string::npos) line = line.substr(line.find("] ") + 2);
-  return line;
 }
 
 int RunDemo(const HostArgs&) {
@@ -91,11 +81,11 @@ int RunDemo(const HostArgs&) {
   const int intactAfter = CountIntact(install, files);
   const bool restarted = log.find("started the launcher again") != std::string::npos;
   for (const char* needle : {"repair offer: ", "repair offer: answered", "update: the launcher handed over"}) {
-    const std::string line = LineWith(output, needle);
+    const std::string line = VexoTool::LogLineWith(output, needle);
     if (!line.empty()) fwprintf(stdout, L"%hs\n", line.c_str());
   }
   for (const char* needle : {"check: ", "fixed ", "started the launcher again"}) {
-    const std::string line = LineWith(log, needle);
+    const std::string line = VexoTool::LogLineWith(log, needle);
     if (!line.empty()) fwprintf(stdout, L"repair: %hs\n", line.c_str());
   }
   const bool offered = output.find("repair offer: answered yes") != std::string::npos;

@@ -54,4 +54,13 @@ void ToolLog::Line(const wchar_t* format, ...) {
   fflush(stdout);
 }
 
+std::string LogLineWith(const std::string& text, const char* needle) {
+  const size_t at = text.find(needle);
+  if (at == std::string::npos) return std::string();
+  const size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  std::string line = text.substr(begin, text.find('\n', at) - begin);
+  if (!line.empty() && line[0] == '[' && line.find("] ") != std::string::npos) line = line.substr(line.find("] ") + 2);
+  return line;
+}
+
 }  // namespace VexoTool

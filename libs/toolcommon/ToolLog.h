@@ -23,6 +23,10 @@ class ToolLog {
   HANDLE m_file = INVALID_HANDLE_VALUE;
 };
 
+// The line of a log (or of a program's output) that contains needle, without
+// the "[<pid>] " prefix Line writes; empty when no line does.
+std::string LogLineWith(const std::string& text, const char* needle);
+
 // The folder of this program, without a trailing backslash.
 std::wstring ProgramDirectory();
 // The full path of this program.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "update/config/ConfigKey.h"
+#include "util/ScopedHandle.h"
 #include "xmlconfig/CfgCipher.h"
 #include "xmlconfig/ConfigFile.h"
 #include "xmlconfig/XmlTree.h"
@@ -90,18 +91,18 @@ std::wstring FullPath(const std::wstring& path) {
 // never leaves a half-written configuration file behind.
 bool WriteFileReplacing(const std::wstring& path, const std::vector<BYTE>& bytes, std::wstring& error) {
   const std::wstring temporary = path + L".cfgtool-tmp";
-  HANDLE file =
-      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  Brisa::ScopedHandle file(
+      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     error = L"cannot be written (system error " + std::to_wstring(GetLastError()) + L")";
     return false;
   }
   DWORD written = 0;
   const bool ok =
-      (bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) &&
-      written == bytes.size() && FlushFileBuffers(file);
+      (bytes.empty() || WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) &&
+      written == bytes.size() && FlushFileBuffers(file.get());
   const DWORD writeError = GetLastError();
-  CloseHandle(file);
+  file.reset();
   if (!ok || !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = L"cannot be written (system error " + std::to_wstring(ok ? GetLastError() : writeError) + L")";
     DeleteFileW(temporary.c_str());

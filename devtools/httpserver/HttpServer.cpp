@@ -166,17 +166,16 @@ class HttpServer::Connection {
 
 HttpServer::HttpServer(std::wstring rootFolder) : m_root(std::move(rootFolder)) {
   while (!m_root.empty() && (m_root.back() == L'\\' || m_root.back() == L'/')) m_root.pop_back();
-  m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_stopEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 HttpServer::~HttpServer() {
   Stop();
-  if (m_stopEvent != nullptr) CloseHandle(m_stopEvent);
   if (m_wsaStarted) WSACleanup();
 }
 
 bool HttpServer::Start(USHORT port) {
-  if (m_listener != INVALID_SOCKET || m_stopEvent == nullptr) return false;
+  if (m_listener != INVALID_SOCKET || !m_stopEvent.valid()) return false;
   if (!m_wsaStarted) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
@@ -196,14 +195,14 @@ bool HttpServer::Start(USHORT port) {
   }
   m_port = ntohs(address.sin_port);
   m_listener = listener;
-  ResetEvent(m_stopEvent);
+  ResetEvent(m_stopEvent.get());
   m_acceptThread = std::thread([this] { AcceptLoop(); });
   return true;
 }
 
 void HttpServer::Stop() {
   if (m_listener == INVALID_SOCKET) return;
-  SetEvent(m_stopEvent);
+  SetEvent(m_stopEvent.get());
   closesocket(m_listener);  // ends the blocked accept
   if (m_acceptThread.joinable()) m_acceptThread.join();
   m_listener = INVALID_SOCKET;
@@ -268,7 +267,7 @@ int HttpServer::TotalRequests() const {
 }
 
 bool HttpServer::WaitStopped(DWORD milliseconds) const {
-  return WaitForSingleObject(m_stopEvent, milliseconds) == WAIT_OBJECT_0;
+  return WaitForSingleObject(m_stopEvent.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 void HttpServer::ReapFinished() {

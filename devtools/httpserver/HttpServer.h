@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/ScopedHandle.h"
+
 namespace VexoHttp {
 
 // How a path misbehaves. The default value serves the path normally.
@@ -115,7 +117,7 @@ class HttpServer {
   USHORT m_port = 0;
   std::atomic<bool> m_keepAlive{true};
   std::atomic<int> m_connections{0};
-  HANDLE m_stopEvent = nullptr;
+  Brisa::ScopedHandle m_stopEvent;
   SOCKET m_listener = INVALID_SOCKET;
   bool m_wsaStarted = false;
   std::thread m_acceptThread;

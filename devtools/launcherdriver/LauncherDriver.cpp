@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "util/ScopedHandle.h"
+
 namespace {
 
 constexpr DWORD kPollMs = 20;
@@ -18,12 +20,11 @@ struct WindowSearch {
 };
 
 std::wstring ProcessProgram(DWORD processId) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-  if (process == nullptr) return std::wstring();
+  const Brisa::ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return std::wstring();
   wchar_t path[MAX_PATH] = {};
   DWORD size = MAX_PATH;
-  const BOOL known = QueryFullProcessImageNameW(process, 0, path, &size);
-  CloseHandle(process);
+  const BOOL known = QueryFullProcessImageNameW(process.get(), 0, path, &size);
   return known ? std::wstring(path, size) : std::wstring();
 }
 

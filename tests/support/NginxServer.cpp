@@ -64,6 +64,18 @@ bool NginxServer::Start() {
   return m_running;
 }
 
+// nginx started by root runs its workers as an unprivileged user, which
+// cannot read a test's folders below a private one (a clone in a mktemp
+// folder is 0700): started by root, its workers run as root too, like the
+// tests. Started by anyone else, nginx keeps that user and needs no line.
+static std::string WorkerUserLine() {
+  const std::string status = ReadFileBytes(L"Z:\\proc\\self\\status");
+  const size_t uid = status.find("\nUid:");
+  if (uid == std::string::npos) return std::string();
+  const size_t value = status.find_first_not_of(" \t", uid + 5);
+  return value != std::string::npos && status.compare(value, 2, "0\t") == 0 ? "user root;\n" : std::string();
+}
+
 bool NginxServer::StartOn(USHORT port) {
   m_port = port;
   const std::string home = UnixPathOf(m_home.path());
@@ -73,7 +85,7 @@ bool NginxServer::StartOn(USHORT port) {
     return false;
   }
   const std::string config =
-      "daemon on;\nworker_processes 1;\npid \"" + home + "/nginx.pid\";\nerror_log \"" + home +
+      WorkerUserLine() + "daemon on;\nworker_processes 1;\npid \"" + home + "/nginx.pid\";\nerror_log \"" + home +
       "/error.log\" info;\nevents { worker_connections 64; }\nhttp {\n  access_log \"" + home +
       "/access.log\";\n  default_type application/octet-stream;\n  client_body_temp_path \"" + home +
       "/tmp/body\";\n  proxy_temp_path \"" + home + "/tmp/proxy\";\n  fastcgi_temp_path \"" + home +
